@@ -1,0 +1,11 @@
+// Test entry: a QApplication (offscreen unless a display is chosen) around GoogleTest,
+// so widget tests and the runner's main-thread hand-overs have an event loop.
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
