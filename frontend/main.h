@@ -1,0 +1,122 @@
+// The main window of both programs. One class, implemented across several files:
+//   main.cpp                start-up, window layout, closing, application handlers
+//   Actions.cpp             the action list, its refresh, buttons and menus, timer
+//   FileList.cpp            the list's rows, Remove/Clear, drags, sorting
+//   FileSources.cpp         add-files dialog, playlists, drops, folders, list file
+//   Batch.cpp               start and cancel commands, the batch loop, next-file messages
+//   BatchEncoder.cpp        the encoder's start of a file and end-of-run booking
+//   OutputParserEncoder.cpp the encoder's parser of the codec's console output
+//   Tray.cpp, HelpMenu.cpp  the tray icon and the help menu
+// The decoder program links decoder/ in place of the *Encoder.cpp files.
+//
+// Each section below belongs to the file named in its heading; add members of a file only
+// inside its own section.
+#pragma once
+
+#include <QWidget>
+#include <QPixmap>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QMenu;
+class QAction;
+class QProgressBar;
+class QTimer;
+class TRedirector;
+
+// Private window messages, posted to the main window as events of type QEvent::User + n.
+constexpr int WM_USER = 0x400;
+constexpr int WM_SAVELIST = WM_USER + 1;
+constexpr int WM_NEXTFILE = WM_USER + 2;
+constexpr int WM_STARTFILE = WM_USER + 3;
+constexpr int WM_STARTUP = WM_USER + 4;
+
+class TFormMain : public QWidget {
+  Q_OBJECT
+
+ public:
+  // ===== main.cpp: start-up, layout, closing =====
+  explicit TFormMain(QWidget* parent = nullptr);  // builds the components, then FormCreate
+  ~TFormMain() override;                          // FormDestroy
+
+  void FormCreate();
+  void InitWindow();
+  void WMStartup();
+  void AppException(const std::exception& E);
+  void AppMinimize();
+  void AppRestore();
+  void FormCloseQuery(bool& CanClose);
+  void FormClose();
+  void FormDestroy();
+  void FormShow();
+  void FormPaint();
+
+  // Posts one private message (WM_SAVELIST ...) to this window.
+  void PostMessage(int Msg);
+
+  int FTimeUpdateCount = 0;
+  TRedirector* FRedirector = nullptr;
+  bool FListChanged = false;
+
+  // ===== end main.cpp =====
+
+  // ===== Actions.cpp: commands and their states =====
+  // ===== end Actions.cpp =====
+
+  // ===== FileList.cpp: rows, Remove, Clear, drags, sorting =====
+  void AddFile(const std::string& FullPath);
+  void RemoveDoneFile(const std::string& FullPath);
+  void MoveFileToEnd(const std::string& FullPath);
+  void ActionRemoveExecute();
+  void ActionClearListExecute();
+  // ===== end FileList.cpp =====
+
+  // ===== FileSources.cpp: sources of rows and the list file =====
+  void ActionAddFilesExecute();
+  void AddFileList(const std::vector<std::string>& Files);
+  void WMDropFiles(const std::vector<std::string>& Names);
+  void AddFolder(const std::string& Folder);
+  void SaveFileList();
+  void WMSaveList();
+  void LoadFileList();
+  // ===== end FileSources.cpp =====
+
+  // ===== Batch.cpp (shared) and BatchEncoder.cpp / decoder (variants) =====
+  void ActionDecodeExecute();
+  bool CheckEncoderExists();
+  bool CheckInputOutputDiffer(const std::string& Ext);
+  bool CheckOverwrite(const std::string& Ext);
+  void EncodeFiles();
+  bool StartNextFile();                      // variant
+  void RedirectorTerminated(QObject* Sender);  // variant
+  void WMNextFile();
+  void WMStartFile();
+  void ActionCancelExecute();
+  void btnDecodeClick();
+  void btnCancelClick();
+  // ===== end Batch =====
+
+  // ===== OutputParserEncoder.cpp / decoder (variant) =====
+  void RedirectorOutput(QObject* Sender, const char* Buffer, int Size);  // variant
+  // ===== end parser =====
+
+  // ===== Options (options.cpp) =====
+  void ActionOptionsExecute();
+  // ===== end Options =====
+
+  // ===== Tray.cpp =====
+  // ===== end Tray.cpp =====
+
+  // ===== HelpMenu.cpp =====
+  // ===== end HelpMenu.cpp =====
+
+ protected:
+  bool event(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+};
+
+extern TFormMain* FormMain;
