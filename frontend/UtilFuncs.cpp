@@ -1,0 +1,94 @@
+#include "frontend/UtilFuncs.h"
+
+#include "platform/IniFiles.h"
+#include "platform/SysUtils.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+std::string IniFileNameFor(const std::string& exePath) {
+  // File names are case-sensitive here, so only the file name is lower-cased: a lower-cased
+  // folder would not exist.
+  return ChangeFileExt(ExtractFilePath(exePath) + LowerCase(ExtractFileName(exePath)), ".ini");
+}
+
+std::string IniFileName() { return IniFileNameFor(ExeName()); }
+std::string ListFileName() { return ChangeFileExt(ExeName(), ".lst"); }
+std::string HelpFileName() { return ChangeFileExt(ExeName(), ".chm"); }
+std::string LogFileName() { return ChangeFileExt(ExeName(), ".log"); }
+
+void WriteIniString(const std::string& section, const std::string& key, const std::string& value) {
+  TIniFile ini(IniFileName());
+  ini.WriteString(section, key, value);
+}
+
+namespace {
+
+int gScreenWidth = 0;
+int gScreenHeight = 0;
+
+std::string PlacementFile(const std::string& fileName) {
+  return Trim(fileName).empty() ? IniFileName() : fileName;
+}
+
+}  // namespace
+
+void OverrideScreenSize(int width, int height) {
+  gScreenWidth = width;
+  gScreenHeight = height;
+}
+
+void PrimaryScreenSize(int& width, int& height) {
+  if (gScreenWidth > 0 && gScreenHeight > 0) {
+    width = gScreenWidth;
+    height = gScreenHeight;
+    return;
+  }
+  width = height = 0;
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    width = screen->geometry().width();
+    height = screen->geometry().height();
+  }
+}
+
+void LoadFormPosition(const std::string& section, QWidget* form, const std::string& fileName) {
+  const QRect frame = form->frameGeometry();
+  // Outer bounds are the frame; the widget's own size is the client area inside it.
+  const int extraW = frame.width() - form->width();
+  const int extraH = frame.height() - form->height();
+  bool M;
+  int X, Y, H, W;
+  {
+    TIniFile ini(PlacementFile(fileName));
+    M = ini.ReadBool(section, "maximized", false);
+    X = ini.ReadInteger(section, "x", frame.x());
+    Y = ini.ReadInteger(section, "y", frame.y());
+    H = ini.ReadInteger(section, "height", frame.height());
+    W = ini.ReadInteger(section, "width", frame.width());
+  }
+  int SW, SH;
+  PrimaryScreenSize(SW, SH);
+  if (W > SW) W = SW;
+  if (H > SH) H = SH;
+  if (X + W > SW) X = SW - W;
+  if (Y + H > SH) Y = SH - H;
+  if (X < 0) X = 0;
+  if (Y < 0) Y = 0;
+  form->move(X, frame.y());
+  form->move(X, Y);
+  form->resize(std::max(W - extraW, 0), form->height());
+  form->resize(form->width(), std::max(H - extraH, 0));
+  Qt::WindowStates state = form->windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen);
+  form->setWindowState(M ? (state | Qt::WindowMaximized) : state);
+}
+
+void SaveFormPosition(const std::string& section, QWidget* form, const std::string& fileName) {
+  const QRect frame = form->frameGeometry();
+  TIniFile ini(PlacementFile(fileName));
+  ini.WriteInteger(section, "x", frame.x());
+  ini.WriteInteger(section, "y", frame.y());
+  ini.WriteInteger(section, "height", frame.height());
+  ini.WriteInteger(section, "width", frame.width());
+  ini.WriteBool(section, "maximized", form->windowState().testFlag(Qt::WindowMaximized));
+}

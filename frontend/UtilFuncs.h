@@ -1,0 +1,41 @@
+// The settings file, the window placement and the names of the side files.
+#pragma once
+
+#include <string>
+
+class QWidget;
+
+// ---- Side files, named from the executable's full path ----------------------------------
+
+// The settings file: the letters A to Z of the file name (not of the folder) lower-cased,
+// the extension replaced by ".ini" (appended when the name has none).
+std::string IniFileNameFor(const std::string& exePath);
+std::string IniFileName();    // of the running program (ExeName())
+std::string ListFileName();   // ExeName() with ".lst", letter case kept
+std::string HelpFileName();   // ExeName() with ".chm", letter case kept
+std::string LogFileName();    // ExeName() with ".log", letter case kept ("Lorvane.log")
+
+// ---- Settings (each call opens the file, reads or writes, and releases it) ---------------
+
+// Each program has its own variant (frontend/UtilFuncsEncoder.cpp, decoder/...).
+// True when the settings file existed and was read; false when it was missing and has just
+// been written by SaveIniSettings.
+bool LoadIniSettings();
+// Writes the seven keys of "General".
+void SaveIniSettings();
+
+// Writes one string value to the settings file.
+void WriteIniString(const std::string& section, const std::string& key, const std::string& value);
+
+// A window's placement in the section: "x", "y", "height", "width" (outer bounds) and
+// "maximized". An empty or blank file name means the settings file. The loader fits the
+// bounds to the primary screen, applies them, then the maximized or normal state.
+void LoadFormPosition(const std::string& section, QWidget* form, const std::string& fileName);
+void SaveFormPosition(const std::string& section, QWidget* form, const std::string& fileName);
+
+// ---- Screen size used by LoadFormPosition ------------------------------------------------
+
+// The primary screen's full size in pixels (not the work area), or the override.
+void PrimaryScreenSize(int& width, int& height);
+// Lets a test choose the screen size; width or height 0 ends the override.
+void OverrideScreenSize(int width, int height);

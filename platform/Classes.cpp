@@ -1,0 +1,122 @@
+#include "platform/Classes.h"
+
+#include "platform/SysUtils.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+int TStringList::Add(const std::string& s) {
+  FLines.push_back(s);
+  return Count() - 1;
+}
+
+void TStringList::Insert(int index, const std::string& s) {
+  if (index < 0 || index > Count()) throw Exception(Format("List index out of bounds (%d)", index));
+  FLines.insert(FLines.begin() + index, s);
+}
+
+void TStringList::Delete(int index) {
+  if (index < 0 || index >= Count()) throw Exception(Format("List index out of bounds (%d)", index));
+  FLines.erase(FLines.begin() + index);
+}
+
+void TStringList::AddStrings(const TStringList& other) {
+  FLines.insert(FLines.end(), other.FLines.begin(), other.FLines.end());
+}
+
+bool TStringList::Equal(std::string_view a, std::string_view b) const {
+  return CaseSensitive ? a == b : SameText(a, b);
+}
+
+int TStringList::IndexOf(std::string_view s) const {
+  for (int i = 0; i < Count(); ++i)
+    if (Equal(FLines[i], s)) return i;
+  return -1;
+}
+
+std::string TStringList::Names(int index) const {
+  const std::string& line = (*this)[index];
+  size_t eq = line.find('=');
+  return eq == std::string::npos ? std::string() : line.substr(0, eq);
+}
+
+std::string TStringList::ValueFromIndex(int index) const {
+  const std::string& line = (*this)[index];
+  size_t eq = line.find('=');
+  return eq == std::string::npos ? std::string() : line.substr(eq + 1);
+}
+
+int TStringList::IndexOfName(std::string_view name) const {
+  for (int i = 0; i < Count(); ++i) {
+    size_t eq = FLines[i].find('=');
+    if (eq != std::string::npos && Equal(std::string_view(FLines[i]).substr(0, eq), name)) return i;
+  }
+  return -1;
+}
+
+std::string TStringList::Values(std::string_view name) const {
+  int i = IndexOfName(name);
+  return i < 0 ? std::string() : ValueFromIndex(i);
+}
+
+void TStringList::SetValues(std::string_view name, const std::string& value) {
+  int i = IndexOfName(name);
+  if (value.empty()) {
+    if (i >= 0) Delete(i);
+    return;
+  }
+  std::string line = std::string(name) + "=" + value;
+  if (i < 0) Add(line);
+  else FLines[i] = line;
+}
+
+std::string TStringList::Text() const {
+  std::string t;
+  for (const std::string& line : FLines) {
+    t += line;
+    t += "\r\n";
+  }
+  return t;
+}
+
+void TStringList::SetText(std::string_view text) { FLines = SplitLines(text); }
+
+void TStringList::LoadFromFile(const std::string& fileName) {
+  int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw EInOutError(Format(SFOpenError, fileName), errno);
+  std::string data;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      close(fd);
+      throw EInOutError(SReadError, err);
+    }
+    if (n == 0) break;
+    data.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  SetText(data);
+}
+
+void TStringList::SaveToFile(const std::string& fileName) const {
+  int fd = open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) throw EInOutError(Format(SFCreateError, fileName), errno);
+  const std::string data = Text();
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      int err = n < 0 ? errno : ENOSPC;
+      close(fd);
+      throw EInOutError(SWriteError, err);
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (close(fd) != 0) throw EInOutError(SWriteError, errno);
+}
