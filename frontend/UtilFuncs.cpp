@@ -75,10 +75,9 @@ void LoadFormPosition(const std::string& section, QWidget* form, const std::stri
   if (Y + H > SH) Y = SH - H;
   if (X < 0) X = 0;
   if (Y < 0) Y = 0;
-  form->move(X, frame.y());
   form->move(X, Y);
-  form->resize(std::max(W - extraW, 0), form->height());
-  form->resize(form->width(), std::max(H - extraH, 0));
+  form->resize(std::max(W - extraW, 0), std::max(H - extraH, 0));
+  // The state comes after the bounds, so the fitted bounds become the normal geometry.
   Qt::WindowStates state = form->windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen);
   form->setWindowState(M ? (state | Qt::WindowMaximized) : state);
 }

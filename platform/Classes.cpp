@@ -3,7 +3,6 @@
 #include "platform/SysUtils.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -84,39 +83,22 @@ std::string TStringList::Text() const {
 void TStringList::SetText(std::string_view text) { FLines = SplitLines(text); }
 
 void TStringList::LoadFromFile(const std::string& fileName) {
-  int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw EInOutError(Format(SFOpenError, fileName), errno);
   std::string data;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      close(fd);
-      throw EInOutError(SReadError, err);
-    }
-    if (n == 0) break;
-    data.append(buf, static_cast<size_t>(n));
-  }
-  close(fd);
+  int err = 0;
+  bool openFailed = false;
+  if (!TryReadFile(fileName, data, err, &openFailed))
+    throw EInOutError(openFailed ? Format(SFOpenError, fileName) : std::string(SReadError), err);
   SetText(data);
 }
 
 void TStringList::SaveToFile(const std::string& fileName) const {
   int fd = open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) throw EInOutError(Format(SFCreateError, fileName), errno);
-  const std::string data = Text();
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int err = n < 0 ? errno : ENOSPC;
-      close(fd);
-      throw EInOutError(SWriteError, err);
-    }
-    done += static_cast<size_t>(n);
+  bool ok = WriteAllBytes(fd, Text());
+  int err = errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
   }
-  if (close(fd) != 0) throw EInOutError(SWriteError, errno);
+  if (!ok) throw EInOutError(SWriteError, err);
 }

@@ -6,6 +6,7 @@
 #define SI_NO_CONVERSION
 #include <SimpleIni.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -14,28 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-bool ReadWholeFile(const std::string& fileName, std::string& data, int& err) {
-  int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    err = errno;
-    return false;
-  }
-  char buf[65536];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      err = errno;
-      close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    data.append(buf, static_cast<size_t>(n));
-  }
-  close(fd);
-  return true;
-}
 
 bool IsCommentOrBlank(const std::string& line) {
   std::string t = Trim(line);
@@ -59,7 +38,7 @@ public:
   void Load(bool forWrite) {
     std::string data;
     int err = 0;
-    if (!ReadWholeFile(FFileName, data, err)) {
+    if (!TryReadFile(FFileName, data, err)) {
       if (forWrite && err != ENOENT) RefuseWrite();
       return;
     }
@@ -98,17 +77,6 @@ public:
   [[noreturn]] void RefuseWrite() const { throw Exception(Format(SIniFileWriteError, FFileName)); }
 
 private:
-  static bool WriteAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-      ssize_t n = write(fd, data.data() + done, data.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      done += static_cast<size_t>(n);
-    }
-    return true;
-  }
-
   // A new version goes to a temporary file beside the old one and replaces it by rename, so a
   // failing write leaves the previous file whole. Where the folder takes no new file but the
   // file itself is writable (as the profile API allows), the file is rewritten in place.
@@ -122,24 +90,21 @@ private:
     bool existed = stat(target.c_str(), &st) == 0;
     // A file that refuses writing stays refused, although the folder would take a new one.
     if (existed && access(target.c_str(), W_OK) != 0) RefuseWrite();
-    std::string tmpl = target + ".XXXXXX";
-    int fd = mkostemp(tmpl.data(), O_CLOEXEC);
+    static std::atomic<unsigned> counter{0};
+    const std::string tmp = target + "." + std::to_string(getpid()) + "." + std::to_string(++counter) + ".tmp";
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       if (existed) fchmod(fd, st.st_mode & 07777);
-      else {
-        mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
-      }
-      bool ok = WriteAll(fd, data);
+      bool ok = WriteAllBytes(fd, data);
       ok = close(fd) == 0 && ok;
-      if (ok && rename(tmpl.c_str(), target.c_str()) == 0) return;
-      unlink(tmpl.c_str());
-      if (!existed) RefuseWrite();
+      if (ok && rename(tmp.c_str(), target.c_str()) == 0) return;
+      unlink(tmp.c_str());
+      RefuseWrite();
     }
+    if (!existed || (errno != EACCES && errno != EPERM)) RefuseWrite();
     fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) RefuseWrite();
-    bool ok = WriteAll(fd, data);
+    bool ok = WriteAllBytes(fd, data);
     ok = close(fd) == 0 && ok;
     if (!ok) RefuseWrite();
   }
@@ -185,7 +150,11 @@ bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool
 void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
   Profile p(FFileName);
   p.Load(true);
-  if (p.Ini().SetValue(section.c_str(), key.c_str(), value.c_str(), nullptr, true) < 0) p.RefuseWrite();
+  // An existing key keeps its spelling; only its value changes.
+  std::string name = key;
+  for (const std::string& k : KeysOf(p.Ini(), section))
+    if (SameText(k, key)) name = k;
+  if (p.Ini().SetValue(section.c_str(), name.c_str(), value.c_str(), nullptr, true) < 0) p.RefuseWrite();
   p.Save();
 }
 

@@ -132,6 +132,12 @@ std::string ExcludeTrailingPathDelimiter(std::string_view path);
 bool FileExists(const std::string& path);       // exists and is no directory
 bool DirectoryExists(const std::string& path);
 
+// Reads a whole file; false with the errno in errorCode when it cannot be opened or read
+// (openFailed, when given, tells which).
+bool TryReadFile(const std::string& fileName, std::string& data, int& errorCode, bool* openFailed = nullptr);
+// Writes all bytes to a descriptor, going on after interruptions; false with errno set.
+bool WriteAllBytes(int fd, std::string_view data);
+
 // ---- The process ------------------------------------------------------------------------
 
 // Full path of the running executable (from /proc/self/exe), ParamStr(0) of the class library.

@@ -1,0 +1,93 @@
+#include "platform/Classes.h"
+#include "platform/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+TEST(TStringList, NameValueLinesAndLookup) {
+  TStringList types;
+  types.Add("Wave Files (*.wav)=*.wav");
+  types.Add("Playlists (*.m3u;*.pls)=*.m3u;*.pls");
+  types.Add("no equals sign");
+  types.Add("Wave Files (*.wav)=duplicate");
+  EXPECT_EQ(types.Names(0), "Wave Files (*.wav)");
+  EXPECT_EQ(types.ValueFromIndex(1), "*.m3u;*.pls");
+  EXPECT_EQ(types.Names(2), "");
+  EXPECT_EQ(types.Values("wave files (*.WAV)"), "*.wav");  // the first line of that name
+  EXPECT_EQ(types.IndexOf("NO EQUALS SIGN"), 2);
+  types.CaseSensitive = true;
+  EXPECT_EQ(types.IndexOf("NO EQUALS SIGN"), -1);
+  types.SetValues("Playlists (*.m3u;*.pls)", "");  // an empty value deletes the line
+  EXPECT_EQ(types.Count(), 3);
+  types.SetValues("New", "x");
+  EXPECT_EQ(types[3], "New=x");
+  types.Insert(0, "first");
+  types.Delete(1);
+  EXPECT_EQ(types[0], "first");
+  EXPECT_THROW(types.Delete(10), Exception);
+}
+
+TEST(TStringList, TextRoundTrip) {
+  TStringList list;
+  list.SetText("a\r\n\r\nb\nc\rd\r\n");
+  EXPECT_EQ(list.Lines(), (std::vector<std::string>{"a", "", "b", "c", "d"}));
+  EXPECT_EQ(list.Text(), "a\r\n\r\nb\r\nc\r\nd\r\n");
+  list.Clear();
+  EXPECT_EQ(list.Text(), "");
+}
+
+TEST(TStringList, FilesEndEveryLineWithCrLf) {
+  QTemporaryDir dir;
+  const std::string file = dir.path().toStdString() + "/Lorvane.log";
+  TStringList log;
+  log.Add("Encoded one file in 0:00:03");
+  log.Add("");
+  log.SaveToFile(file);
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  EXPECT_EQ(ss.str(), "Encoded one file in 0:00:03\r\n\r\n");
+
+  TStringList back;
+  back.Add("old");
+  back.LoadFromFile(file);
+  EXPECT_EQ(back.Lines(), log.Lines());
+
+  TStringList().SaveToFile(file);  // an empty list gives an empty file
+  back.LoadFromFile(file);
+  EXPECT_EQ(back.Count(), 0);
+}
+
+TEST(TStringList, FileErrors) {
+  QTemporaryDir dir;
+  const std::string missing = dir.path().toStdString() + "/none/x.lst";
+  TStringList list;
+  try {
+    list.LoadFromFile(missing);
+    FAIL();
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.Message(), "Cannot open file " + missing);
+  }
+  try {
+    list.SaveToFile(missing);
+    FAIL();
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.Message(), "Cannot create file " + missing);
+  }
+  // /dev/full takes the opening but refuses the bytes.
+  list.Add("x");
+  try {
+    list.SaveToFile("/dev/full");
+    FAIL();
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.Message(), "Stream write error");
+  }
+}
+
+}  // namespace
