@@ -1,0 +1,61 @@
+#include "platform/TrayIcon.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+
+TTrayIcon::TTrayIcon(QObject* parent) : QObject(parent), FTray(new QSystemTrayIcon(this)) {
+  connect(FTray, &QSystemTrayIcon::activated, this, &TTrayIcon::Activated);
+}
+
+TTrayIcon::~TTrayIcon() { FTray->hide(); }
+
+std::string TTrayIcon::LeftChars(const std::string& Text, int Count) {
+  size_t i = 0;
+  for (int chars = 0; i < Text.size() && chars < Count; ++chars) {
+    ++i;
+    // Continuation bytes belong to the character before them.
+    while (i < Text.size() && (static_cast<unsigned char>(Text[i]) & 0xC0) == 0x80) ++i;
+  }
+  return Text.substr(0, i);
+}
+
+QIcon TTrayIcon::EffectiveIcon() const { return FIcon.isNull() ? QApplication::windowIcon() : FIcon; }
+
+void TTrayIcon::SetActive(bool Value) {
+  if (FActive == Value) return;
+  FActive = Value;
+  if (Value) {
+    FTray->setIcon(EffectiveIcon());
+    FTray->setToolTip(QString::fromStdString(FToolTip));
+    FTray->show();
+  } else {
+    FTray->hide();
+  }
+}
+
+void TTrayIcon::SetToolTip(const std::string& Value) {
+  FToolTip = LeftChars(Value, MaxToolTip);
+  if (FActive) FTray->setToolTip(QString::fromStdString(FToolTip));
+}
+
+void TTrayIcon::SetIcon(const QIcon& Value) {
+  FIcon = Value;
+  if (FActive) FTray->setIcon(EffectiveIcon());
+}
+
+void TTrayIcon::PopupAtCursor() {
+  if (FPopupMenu) FPopupMenu->popup(QCursor::pos());
+}
+
+void TTrayIcon::Activated(QSystemTrayIcon::ActivationReason Reason) {
+  switch (Reason) {
+    case QSystemTrayIcon::Trigger: emit OnClick(); break;
+    case QSystemTrayIcon::DoubleClick: emit OnDblClick(); break;
+    case QSystemTrayIcon::Context:
+      PopupAtCursor();
+      emit OnRightClick();
+      break;
+    default: break;
+  }
+}
