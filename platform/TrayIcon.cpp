@@ -6,6 +6,8 @@
 
 TTrayIcon::TTrayIcon(QObject* parent) : QObject(parent), FTray(new QSystemTrayIcon(this)) {
   connect(FTray, &QSystemTrayIcon::activated, this, &TTrayIcon::Activated);
+  FClickTimer.setSingleShot(true);
+  connect(&FClickTimer, &QTimer::timeout, this, &TTrayIcon::OnClick);
 }
 
 TTrayIcon::~TTrayIcon() { FTray->hide(); }
@@ -50,8 +52,11 @@ void TTrayIcon::PopupAtCursor() {
 
 void TTrayIcon::Activated(QSystemTrayIcon::ActivationReason Reason) {
   switch (Reason) {
-    case QSystemTrayIcon::Trigger: emit OnClick(); break;
-    case QSystemTrayIcon::DoubleClick: emit OnDblClick(); break;
+    case QSystemTrayIcon::Trigger: FClickTimer.start(QApplication::doubleClickInterval()); break;
+    case QSystemTrayIcon::DoubleClick:
+      FClickTimer.stop();
+      emit OnDblClick();
+      break;
     case QSystemTrayIcon::Context:
       PopupAtCursor();
       emit OnRightClick();

@@ -1,7 +1,8 @@
 // The tray icon component over QSystemTrayIcon: Active shows and hides the icon, ToolTip keeps
 // its first 62 characters and, while the icon is hidden, waits for the next time it is shown.
 // A left click raises OnClick, a left double click OnDblClick, a right click opens PopupMenu
-// at the mouse (and raises OnRightClick).
+// at the mouse (and raises OnRightClick). OnClick waits for the double-click time: a double
+// click raises OnDblClick alone, so a menu opened on a click cannot swallow its second click.
 #pragma once
 
 #include <QIcon>
@@ -9,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <string>
 
 class TTrayIcon : public QObject {
@@ -55,6 +57,7 @@ class TTrayIcon : public QObject {
   QIcon EffectiveIcon() const;
 
   QSystemTrayIcon* FTray;
+  QTimer FClickTimer;
   QPointer<QMenu> FPopupMenu;
   QIcon FIcon;
   std::string FToolTip;

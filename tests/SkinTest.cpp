@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -454,6 +455,40 @@ TEST_F(SkinFormTest, SystemMenuOffersWhatTheStateAllows) {
   EXPECT_FALSE(form.isMaximized());
 }
 
+TEST_F(SkinFormTest, SystemMenuMoveAndSizeFollowTheKeys) {
+  form.show();
+  QApplication::processEvents();
+  auto* frame = form.findChild<QWidget*>("SkinFrame");
+  auto item = [&](const char* text) {
+    for (QAction* a : skin->SystemMenu()->actions())
+      if (a->text().remove('&').startsWith(text)) return a;
+    return static_cast<QAction*>(nullptr);
+  };
+  auto key = [&](int k) {
+    QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+    QApplication::sendEvent(frame, &e);
+  };
+  const QRect start = form.geometry();
+  CaptureMessages quiet;  // the offscreen platform cannot grab the keyboard and says so
+  item("Move")->trigger();
+  QApplication::processEvents();
+  key(Qt::Key_Right);
+  key(Qt::Key_Right);
+  key(Qt::Key_Down);
+  EXPECT_EQ(form.pos(), start.topLeft() + QPoint(16, 8));
+  key(Qt::Key_Escape);  // gives the place back
+  EXPECT_EQ(form.geometry(), start);
+
+  item("Size")->trigger();
+  QApplication::processEvents();
+  key(Qt::Key_Right);
+  key(Qt::Key_Down);
+  key(Qt::Key_Return);  // keeps the new size
+  EXPECT_EQ(form.size(), start.size() + QSize(8, 8));
+  key(Qt::Key_Right);  // the mode has ended
+  EXPECT_EQ(form.size(), start.size() + QSize(8, 8));
+}
+
 // ---- A look at the window under a real X server ---------------------------------------------
 
 // Not part of the suite: shows a skinned window like the main window for a screenshot.
@@ -529,6 +564,8 @@ TEST(SkinDemo, DISABLED_ShowsASkinnedWindow) {
   trayMenu.addAction("&Exit");
   trayIcon.SetPopupMenu(&trayMenu);
   trayIcon.SetToolTip("Current file:track1.wav, Percent: 42%");
+  QObject::connect(&trayIcon, &TTrayIcon::OnClick, [] { qInfo("tray: click"); });
+  QObject::connect(&trayIcon, &TTrayIcon::OnDblClick, [] { qInfo("tray: double click"); });
   trayIcon.SetActive(qEnvironmentVariableIsSet("SKIN_DEMO_TRAY"));
   form.show();
   Wait(qEnvironmentVariableIntValue("SKIN_DEMO_MS"));

@@ -4,10 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QPixmap>
 
 namespace {
+
+void Wait(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
 
 QIcon SomeIcon(const QColor& colour) {
   QPixmap p(16, 16);
@@ -91,10 +98,15 @@ TEST(TrayIcon, ClicksRaiseTheirEventsAndARightClickOpensTheMenu) {
   QObject::connect(&tray, &TTrayIcon::OnDblClick, [&] { ++dbl; });
   QObject::connect(&tray, &TTrayIcon::OnRightClick, [&] { ++right; });
 
+  // A click counts once the double-click time is over; a double click is no click.
   emit tray.Handle()->activated(QSystemTrayIcon::Trigger);
+  EXPECT_EQ(click, 0);
+  Wait(QApplication::doubleClickInterval() + 100);
   EXPECT_EQ(click, 1);
   EXPECT_FALSE(menu.isVisible());  // a left click opens nothing by itself
+  emit tray.Handle()->activated(QSystemTrayIcon::Trigger);
   emit tray.Handle()->activated(QSystemTrayIcon::DoubleClick);
+  Wait(QApplication::doubleClickInterval() + 100);
   EXPECT_EQ(dbl, 1);
   EXPECT_EQ(click, 1);
 
