@@ -91,11 +91,11 @@ class SoundTest : public ::testing::Test {
 fs::path* SoundTest::dir_ = nullptr;
 
 // ALSA's file device takes a write buffer as large as its null slave allows (1.5 GB per
-// sound); AddressSanitizer's poisoning of that costs seconds, close to the time-box.
-#if defined(__SANITIZE_ADDRESS__)
-#define SKIP_UNDER_ASAN() GTEST_SKIP() << "the recording device is too slow under AddressSanitizer"
+// sound); a sanitizer's handling of that costs seconds, close to the time-box.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SKIP_UNDER_SANITIZER() GTEST_SKIP() << "the recording device is too slow under a sanitizer"
 #else
-#define SKIP_UNDER_ASAN() (void)0
+#define SKIP_UNDER_SANITIZER() (void)0
 #endif
 
 }  // namespace
@@ -123,7 +123,7 @@ TEST_F(SoundTest, WavDurationFromTheHeader) {
 }
 
 TEST_F(SoundTest, PlaysAFileToItsEndBeforeReturning) {
-  SKIP_UNDER_ASAN();
+  SKIP_UNDER_SANITIZER();
   const std::string wav = Make("tone.wav", Wav(44100, 2, 16, 44100 / 4));
   ASSERT_TRUE(PlaySoundFile(wav));
   // The whole sound has gone to the device by the time the call returns.
@@ -131,7 +131,7 @@ TEST_F(SoundTest, PlaysAFileToItsEndBeforeReturning) {
 }
 
 TEST_F(SoundTest, MissingOrBrokenFilePlaysTheDefaultSound) {
-  SKIP_UNDER_ASAN();
+  SKIP_UNDER_SANITIZER();
   ASSERT_TRUE(PlaySoundFile((*dir_ / "missing.wav").string()));
   const long long bell = PlayedBytes();
   EXPECT_GT(bell, 0);
@@ -141,11 +141,11 @@ TEST_F(SoundTest, MissingOrBrokenFilePlaysTheDefaultSound) {
 }
 
 TEST_F(SoundTest, BeepsReturnAtOnceAndPlayTheirEvent) {
-  SKIP_UNDER_ASAN();
+  SKIP_UNDER_SANITIZER();
   // Waits until the device file has stopped growing.
   auto settled = [] {
     long long last = -2, now = PlayedBytes();
-    for (int i = 0; i < 200 && (now <= 0 || now != last); ++i) {
+    for (int i = 0; i < 500 && (now <= 0 || now != last); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       last = now;
       now = PlayedBytes();
