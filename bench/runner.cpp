@@ -28,32 +28,33 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 
 const std::string Helper = TEST_HELPER_DIR "/childhelper";
 
-double RawSpawnMs(int runs) {
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+double Mean(const std::vector<double>& v) {
+  double sum = 0;
+  for (const double x : v) sum += x;
+  return sum / static_cast<double>(v.size());
+}
+
+double RawSpawnMs() {
   char program[] = "/bin/true";
   char* argv[] = {program, nullptr};
   const auto start = Clock::now();
-  for (int i = 0; i < runs; ++i) {
-    pid_t pid;
-    if (posix_spawn(&pid, program, nullptr, nullptr, argv, environ) != 0) return -1;
-    waitpid(pid, nullptr, 0);
-  }
-  return Ms(Clock::now() - start) / runs;
+  pid_t pid;
+  if (posix_spawn(&pid, program, nullptr, nullptr, argv, environ) != 0) return -1;
+  waitpid(pid, nullptr, 0);
+  return Ms(Clock::now() - start);
 }
 
-double RunnerMs(int runs) {
-  TRedirector r;
-  int done = 0;
-  r.OnTerminated = [&](QObject*) {
-    if (++done < runs)
-      QTimer::singleShot(0, [&] { r.Execute(); });
-    else
-      QCoreApplication::exit(0);
-  };
-  r.SetCommandLine("/bin/true");
+// From Execute until OnTerminated has returned and the process is released.
+double RunnerMs(TRedirector& r) {
   const auto start = Clock::now();
   r.Execute();
-  QCoreApplication::exec();
-  return Ms(Clock::now() - start) / runs;
+  QCoreApplication::exec();  // OnTerminated ends it
+  return Ms(Clock::now() - start);
 }
 
 // A watcher thread notes when the child has ended (its pidfd turns readable); OnTerminated
@@ -102,12 +103,20 @@ double ThroughputMBs(size_t bytes) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  // Raw and runner runs alternate, so a changing machine load weighs on both alike.
   const int runs = 500;
-  RawSpawnMs(20);
-  const double raw = RawSpawnMs(runs);
-  const double runner = RunnerMs(runs);
-  std::printf("per run, %d runs of /bin/true: posix_spawn+waitpid %.3f ms, runner %.3f ms, overhead %.3f ms\n",
-              runs, raw, runner, runner - raw);
+  TRedirector r;
+  r.SetCommandLine("/bin/true");
+  r.OnTerminated = [](QObject*) { QTimer::singleShot(0, [] { QCoreApplication::exit(0); }); };
+  std::vector<double> raw, runner;
+  for (int i = 0; i < runs; ++i) {
+    raw.push_back(RawSpawnMs());
+    runner.push_back(RunnerMs(r));
+  }
+  std::printf("per run, %d runs of /bin/true: posix_spawn+waitpid mean %.3f ms (median %.3f), runner mean %.3f ms "
+              "(median %.3f), overhead mean %.3f ms (median %.3f)\n",
+              runs, Mean(raw), Median(raw), Mean(runner), Median(runner), Mean(runner) - Mean(raw),
+              Median(runner) - Median(raw));
   const std::vector<double> d = EndDelaysMs(50);
   std::printf("exit -> OnTerminated over %zu runs: median %.3f ms, 90%% %.3f ms, max %.3f ms\n", d.size(),
               d[d.size() / 2], d[d.size() * 9 / 10], d.back());
