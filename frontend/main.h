@@ -60,9 +60,83 @@ class TFormMain : public QWidget {
   TRedirector* FRedirector = nullptr;
   bool FListChanged = false;
 
+  // Drops of local files onto the window (the list takes the drops that land on it).
+  void dragEnterEvent(class QDragEnterEvent* e) override;
+  void dropEvent(class QDropEvent* e) override;
+  // Emitted once the window has closed for good: the program block ends its loop then.
+  Q_SIGNAL void Closed();
+
+  // Steps 4 and 5 of FormCreate: the codec path and the start values of the settings.
+  // Each program has its own (frontend/MainEncoder.cpp, decoder/).
+  void SetCodecPathAndDefaults();
+
+  // The components, in the client area's coordinates (452 x 261 as designed).
+  class TSeSkinEngine* SeSkinEngine1 = nullptr;
+  class TSeSkinForm* SeSkinForm1 = nullptr;
+  class TImage* Image1 = nullptr;  // top band
+  class TImage* Image2 = nullptr;  // strips left and right of the list
+  class TImage* Image3 = nullptr;
+  class TImage* Image4 = nullptr;  // bottom band
+  class TSeSkinButton* btnAdd = nullptr;
+  class TSeSkinButton* btnRemove = nullptr;
+  class TSeSkinButton* btnClear = nullptr;
+  class TSeSkinButton* btnOptions = nullptr;
+  class TSeSkinButton* btnDecode = nullptr;
+  class TSeSkinButton* btnCancel = nullptr;
+  QLabel* Label1 = nullptr;  // "Help"
+  QLabel* LabelWorking = nullptr;
+  QLabel* LabelRemainingLabel = nullptr;
+  QLabel* LabelBatchRemaining = nullptr;
+  QProgressBar* ProgressBarBatch = nullptr;  // 0..1000
+  class TSeSkinCheckBox* CheckBoxCloseApp = nullptr;
+  class TImage* ImgTray = nullptr;  // the send-to-tray button
+  class TImage* ImgOrg = nullptr;   // hidden: its normal picture
+  class TImage* ImgMov = nullptr;   // hidden: its hover picture
+  QMenu* PopupMenu2 = nullptr;  // the help menu
+  QAction* Contents1 = nullptr;
+  QAction* Index1 = nullptr;
+  QAction* Search1 = nullptr;
+  QAction* Tr1 = nullptr;
+  QAction* TechnicalSupport1 = nullptr;
+  QAction* Ostrelontheweb1 = nullptr;
+  QAction* AboutVantrel1 = nullptr;
+  QMenu* PopupMenu3 = nullptr;  // the tray menu
+  QAction* mnuShow = nullptr;
+  QAction* mnuExit = nullptr;
+  class TTrayIcon* TrayIcon = nullptr;
+
   // ===== end main.cpp =====
 
   // ===== Actions.cpp: commands and their states =====
+  // Creates the action list, the six actions, PopupMenu1 and Timer1 and binds the buttons,
+  // menu items and the check box; called by the constructor once the components exist.
+  void CreateActions();
+  void ActionListUpdate();
+  void Timer1Timer();
+  void btnAddClick();
+  void btnRemoveClick();
+  void btnClearClick();
+  void btnOptionsClick();
+  void mnuStayontopClick();
+  void CheckBoxCloseAppClick();
+  void mnuExitClick();
+  // Whether the runner holds a codec process.
+  bool ProcessRuns() const;
+
+  class TActionList* ActionList = nullptr;
+  class TAction* ActionAddFiles = nullptr;
+  class TAction* ActionRemove = nullptr;
+  class TAction* ActionClearList = nullptr;
+  class TAction* ActionOptions = nullptr;
+  class TAction* ActionDecode = nullptr;
+  class TAction* ActionCancel = nullptr;
+  QMenu* PopupMenu1 = nullptr;  // the list's menu
+  QAction* Remove1 = nullptr;
+  QAction* Add1 = nullptr;
+  QAction* Clear1 = nullptr;
+  QAction* Decode1 = nullptr;  // "&Options"
+  QAction* mnuStayontop = nullptr;
+  QTimer* Timer1 = nullptr;
   // ===== end Actions.cpp =====
 
   // ===== FileList.cpp: rows, Remove, Clear, drags, sorting =====

@@ -1,0 +1,73 @@
+#include "platform/Application.h"
+
+#include <QHelpEvent>
+#include <QToolTip>
+#include <QWidget>
+#include <QWindowStateChangeEvent>
+
+TApplication Application;
+
+namespace {
+
+// Shows hints for the hint pause and reports minimising and restoring of top-level windows.
+class ApplicationFilter : public QObject {
+ public:
+  ApplicationFilter(TApplication& app, QObject* parent) : QObject(parent), FApp(app) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!watched->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(watched);
+    if (event->type() == QEvent::ToolTip && FApp.HintPause() > 0 && !w->toolTip().isEmpty() &&
+        w->toolTipDuration() <= 0) {
+      auto* help = static_cast<QHelpEvent*>(event);
+      QToolTip::showText(help->globalPos(), w->toolTip(), w, QRect(), FApp.HintPause());
+      return true;
+    }
+    if (event->type() == QEvent::WindowStateChange && w->isWindow()) {
+      const bool was = static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized;
+      const bool is = w->windowState() & Qt::WindowMinimized;
+      if (!was && is && FApp.OnMinimize) Guarded(FApp.OnMinimize);
+      if (was && !is && FApp.OnRestore) Guarded(FApp.OnRestore);
+    }
+    return false;
+  }
+
+ private:
+  TApplication& FApp;
+};
+
+}  // namespace
+
+void TApplication::SetTitle(const std::string& title) {
+  QGuiApplication::setApplicationDisplayName(QString::fromStdString(title));
+}
+
+std::string TApplication::Title() const {
+  return QGuiApplication::applicationDisplayName().toStdString();
+}
+
+void TApplication::SetHintPause(int ms) {
+  FHintPause = ms;
+  Install();
+}
+
+void TApplication::Install() {
+  if (!qApp) return;
+  if (FFilter) return;
+  FFilter = new ApplicationFilter(*this, qApp);
+  qApp->installEventFilter(FFilter);
+}
+
+TQtApplication::TQtApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  Application.Install();
+}
+
+bool TQtApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (...) {
+    Guarded([] { throw; });
+  }
+  return true;
+}

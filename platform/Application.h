@@ -1,0 +1,63 @@
+// The class library's application object: the title, the hint pause, and the handlers of
+// minimising and restoring. Unhandled exceptions go to the handler of platform/AppException.h;
+// none may cross Qt's event loop: every slot of ours runs through Guarded, and
+// TQtApplication::notify catches whatever is left.
+#pragma once
+
+#include <QApplication>
+#include <QPointer>
+#include <functional>
+#include <string>
+
+#include "platform/AppException.h"
+#include "platform/SysUtils.h"
+
+class TApplication {
+ public:
+  // The title is the text of the program's taskbar button (Qt's application display name).
+  void SetTitle(const std::string& title);
+  std::string Title() const;
+
+  // How long a hint (tool tip) stays up, in milliseconds.
+  void SetHintPause(int ms);
+  int HintPause() const { return FHintPause; }
+
+  // Run when a top-level window of the program is minimised, or restored from minimised.
+  std::function<void()> OnMinimize;
+  std::function<void()> OnRestore;
+
+  // Watches the application object's events (tool tips, window states); once per
+  // QApplication. Needs the QApplication to exist.
+  void Install();
+
+ private:
+  int FHintPause = 0;          // 0: the platform's own duration
+  QPointer<QObject> FFilter;   // child of qApp: gone with it
+};
+
+extern TApplication Application;
+
+// Runs f; an exception that escapes it goes to HandleApplicationException. Every slot that
+// Qt calls runs its handler through here.
+template <typename F>
+void Guarded(F&& f) noexcept {
+  try {
+    try {
+      f();
+    } catch (const std::exception& e) {
+      HandleApplicationException(e);
+    } catch (...) {
+      HandleApplicationException(Exception("Unknown exception"));
+    }
+  } catch (...) {
+    // The handler itself failed: nothing is left to report it.
+  }
+}
+
+// The programs' QApplication: an exception that escapes an event handler is reported through
+// HandleApplicationException and the event counts as handled.
+class TQtApplication : public QApplication {
+ public:
+  TQtApplication(int& argc, char** argv);
+  bool notify(QObject* receiver, QEvent* event) override;
+};
