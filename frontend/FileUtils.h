@@ -1,0 +1,40 @@
+// File routines of the file list and its sources, shared by both programs: file facts for a
+// row, the extension test against FileTypes, the open dialog's filter and the playlist readers.
+#pragma once
+
+#include "platform/Classes.h"
+
+#include <cstdint>
+#include <string>
+
+// Empties GlobalVars.FileTypes and adds the program's accepted types, "description=pattern"
+// each. Each program links its own (frontend/FileListEncoder.cpp, decoder/).
+void InitFileLists();
+
+// "description|pattern|" for each "description=pattern" entry, then "All Files|*.*".
+void BuildDialogFilter(const TStringList& List, std::string& Filter);
+
+// Last write time in local time (days), cut to even seconds. Callers pass existing files.
+double GetFileDateTime(const std::string& FileName);
+// Size in bytes of the named entry (folders too), the full 64 bits; -1 when there is none.
+int64_t GetFileSizeByName(const std::string& FileName);
+// Deletes the file when it exists and is empty; whether it was deleted.
+bool DeleteIfEmpty(const std::string& FileName);
+// Whether the lower-cased extension (dot included) occurs anywhere in the pattern part of an
+// entry of GlobalVars.FileTypes; false for an empty extension.
+bool IsSupportedExtension(const std::string& Ext);
+
+// The size column's text: units of 1000, "%.2n" with G, M or K above 1 unit, else the bytes.
+std::string FileSizeText(int64_t Size);
+// The date column's text: the user's short date, a blank, the user's short time.
+std::string FileDateText(double Date);
+// A date column's text read back with the same formats (days); 0 when it does not parse.
+double FileDateTextValue(const std::string& Text);
+
+// Appends CR LF and the path of every entry of the .m3u playlist to Text. A relative entry
+// gets the playlist's folder in front. A line ends at CR, CR LF or a lone LF; a Ctrl-Z ends
+// the list. Raises EInOutError ("File not found" ...) when the file cannot be opened or read.
+void ReadM3UPlaylist(const std::string& FileName, std::string& Text);
+// The same for a .pls playlist: "File1" to "File<NumberOfEntries>" of section "playlist".
+// A missing or unreadable file has no entries.
+void ReadPLSPlaylist(const std::string& FileName, std::string& Text);
