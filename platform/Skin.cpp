@@ -39,6 +39,12 @@ void ProbeMessageHandler(QtMsgType type, const QMessageLogContext& context, cons
   if (gPreviousHandler) gPreviousHandler(type, context, message);
 }
 
+// Wayland lets no client place its own window: there the compositor moves and sizes it (and
+// nothing snaps).
+bool CompositorPlacesWindows() {
+  return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 // Widgets whose look depends on a dynamic property must be polished again when it changes.
 void Repolish(QWidget* w) {
   w->style()->unpolish(w);
@@ -215,6 +221,7 @@ class TSeSkinCaption : public QWidget {
   }
   void mousePressEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton && !F->Form()->isMaximized()) {
+      if (CompositorPlacesWindows() && window()->windowHandle()->startSystemMove()) return e->accept();
       FDragging = true;
       FDragOffset = e->globalPosition().toPoint() - F->Form()->pos();
     } else if (e->button() == Qt::RightButton) {
@@ -294,6 +301,10 @@ class TSeSkinFrame : public QWidget {
       LeaveKeyMode();
     } else if (e->button() == Qt::LeftButton) {
       FEdges = EdgesAt(e->position().toPoint());
+      if (FEdges && CompositorPlacesWindows() && window()->windowHandle()->startSystemResize(FEdges)) {
+        FEdges = {};
+        return e->accept();
+      }
       FStartGeometry = F->Form()->geometry();
       FStartPos = e->globalPosition().toPoint();
     }

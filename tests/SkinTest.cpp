@@ -568,5 +568,7 @@ TEST(SkinDemo, DISABLED_ShowsASkinnedWindow) {
   QObject::connect(&trayIcon, &TTrayIcon::OnDblClick, [] { qInfo("tray: double click"); });
   trayIcon.SetActive(qEnvironmentVariableIsSet("SKIN_DEMO_TRAY"));
   form.show();
+  Wait(1000);
+  skin.SetStayOnTop(qEnvironmentVariableIsSet("SKIN_DEMO_ON_TOP"));
   Wait(qEnvironmentVariableIntValue("SKIN_DEMO_MS"));
 }
