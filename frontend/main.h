@@ -145,6 +145,17 @@ class TFormMain : public QWidget {
   void MoveFileToEnd(const std::string& FullPath);
   void ActionRemoveExecute();
   void ActionClearListExecute();
+  // Creates ListViewFiles in the parent (columns, colours, events); called by the constructor.
+  void CreateListViewFiles(QWidget* parent);
+  void ListViewFilesDragOver(QObject* Source, const class QPoint& Pos, bool& Accept);
+  void ListViewFilesDragDrop(QObject* Source, const class QPoint& Pos);
+  void ListViewFilesDeletion(class QTreeWidgetItem* Item);
+  int ListViewFilesSortItems(const class QTreeWidgetItem* Item1, const class QTreeWidgetItem* Item2,
+                             int SortColumn);
+  void ListViewFilesSortFinished(int SortColumn, bool Ascending);
+  void ListViewFilesClick();
+
+  class TdfsEnhListView* ListViewFiles = nullptr;
   // ===== end FileList.cpp =====
 
   // ===== FileSources.cpp: sources of rows and the list file =====
@@ -155,6 +166,24 @@ class TFormMain : public QWidget {
   void SaveFileList();
   void WMSaveList();
   void LoadFileList();
+  // Drops of local files from the desktop: whether the data holds any, and the drop itself
+  // (one WMDropFiles with every name). The window's and the list's drop events call these.
+  static bool CanHandleUrlDrop(const class QMimeData* Data);
+  void HandleUrlDrop(const class QMimeData* Data);
+
+  // The add-files dialog: its settings and, after Execute, the chosen paths.
+  struct TOpenDialog {
+    std::string InitialDir;
+    std::string FileName;
+    std::string Filter;  // "description|pattern|...", set at start from FileTypes
+    int FilterIndex = 1;
+    std::vector<std::string> Files;
+    // A modal file dialog (several files, names need not exist); true on OK.
+    bool Execute(QWidget* Owner);
+    // Tests answer the dialog here instead of showing it: fill Files, return OK or not.
+    static inline bool (*ExecuteHook)(TOpenDialog& Dialog) = nullptr;
+  };
+  TOpenDialog OpenDialog;
   // ===== end FileSources.cpp =====
 
   // ===== Batch.cpp (shared) and BatchEncoder.cpp / decoder (variants) =====

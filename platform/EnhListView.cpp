@@ -1,0 +1,476 @@
+#include "platform/EnhListView.h"
+
+#include "frontend/globals.h"
+#include "platform/Application.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QHash>
+#include <QHeaderView>
+#include <QItemSelection>
+#include <QMenu>
+#include <QMimeData>
+#include <QMimeDatabase>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QStyle>
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+// The row's data lives beside its texts, so Data(row) needs no lookup.
+class TListRow : public QTreeWidgetItem {
+ public:
+  TListRow() : QTreeWidgetItem(QTreeWidgetItem::UserType) {}
+  TFileItem* Data = nullptr;
+
+  QTreeWidgetItem* clone() const override {
+    auto* copy = new TListRow;
+    *static_cast<QTreeWidgetItem*>(copy) = *this;  // texts, icons and roles
+    copy->Data = Data;
+    return copy;
+  }
+};
+
+TListRow* AsRow(QTreeWidgetItem* item) { return static_cast<TListRow*>(item); }
+const TListRow* AsRow(const QTreeWidgetItem* item) { return static_cast<const TListRow*>(item); }
+
+}  // namespace
+
+TdfsEnhListView::TdfsEnhListView(QWidget* parent) : QTreeWidget(parent) {
+  setRootIsDecorated(false);
+  setItemsExpandable(false);
+  setUniformRowHeights(true);
+  setAllColumnsShowFocus(true);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setSortingEnabled(false);  // rows added after a sort stay where they are added
+  setDragEnabled(true);
+  setAcceptDrops(true);
+  setDropIndicatorShown(false);
+  setDragDropMode(QAbstractItemView::DragDrop);
+
+  header()->setSectionsClickable(true);
+  header()->setSectionsMovable(false);
+  header()->setStretchLastSection(false);
+  header()->setSectionResizeMode(QHeaderView::Interactive);
+  header()->setSortIndicatorShown(false);
+  connect(header(), &QHeaderView::sectionClicked, this,
+          [this](int column) { Guarded([&] { ColumnClick(column); }); });
+
+  // The selection stays visible while the list has no focus.
+  QPalette p = palette();
+  for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText}) {
+    p.setColor(QPalette::Inactive, role, p.color(QPalette::Active, role));
+  }
+  setPalette(p);
+}
+
+TdfsEnhListView::~TdfsEnhListView() {
+  OnDeletion = nullptr;
+  for (int i = 0; i < topLevelItemCount(); ++i) {
+    delete AsRow(topLevelItem(i))->Data;
+    AsRow(topLevelItem(i))->Data = nullptr;
+  }
+}
+
+// ---- Columns ----
+
+void TdfsEnhListView::SetColumns(const std::vector<Column>& columns) {
+  FColumns = columns;
+  setColumnCount(static_cast<int>(columns.size()));
+  QStringList labels;
+  for (const Column& c : columns) labels << QString::fromStdString(c.Caption);
+  setHeaderLabels(labels);
+  for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
+    setColumnWidth(i, columns[i].Width);
+    headerItem()->setTextAlignment(i, columns[i].Alignment | Qt::AlignVCenter);
+  }
+  UpdateSortIndicator();
+}
+
+// ---- Rows ----
+
+int TdfsEnhListView::Count() const { return topLevelItemCount(); }
+
+QTreeWidgetItem* TdfsEnhListView::Row(int row) const { return topLevelItem(row); }
+
+std::string TdfsEnhListView::Caption(int row) const {
+  QTreeWidgetItem* item = topLevelItem(row);
+  return item ? item->text(0).toStdString() : std::string();
+}
+
+std::string TdfsEnhListView::SubItem(int row, int i) const {
+  QTreeWidgetItem* item = topLevelItem(row);
+  return item ? item->text(i + 1).toStdString() : std::string();
+}
+
+TFileItem* TdfsEnhListView::Data(int row) const {
+  QTreeWidgetItem* item = topLevelItem(row);
+  return item ? AsRow(item)->Data : nullptr;
+}
+
+QIcon TdfsEnhListView::Icon(int row) const {
+  QTreeWidgetItem* item = topLevelItem(row);
+  return item ? item->icon(0) : QIcon();
+}
+
+bool TdfsEnhListView::IsSelected(int row) const {
+  QTreeWidgetItem* item = topLevelItem(row);
+  return item && item->isSelected();
+}
+
+void TdfsEnhListView::SetSelected(int row, bool selected) {
+  if (QTreeWidgetItem* item = topLevelItem(row)) item->setSelected(selected);
+}
+
+int TdfsEnhListView::SelCount() const {
+  int n = 0;
+  for (const QModelIndex& index : selectionModel()->selectedRows()) {
+    if (!index.parent().isValid()) ++n;
+  }
+  return n;
+}
+
+int TdfsEnhListView::FirstSelected() const {
+  int first = -1;
+  for (const QModelIndex& index : selectionModel()->selectedRows()) {
+    if (!index.parent().isValid() && (first < 0 || index.row() < first)) first = index.row();
+  }
+  return first;
+}
+
+int TdfsEnhListView::AddRow(const std::string& caption, const std::vector<std::string>& subItems,
+                            const QIcon& icon, TFileItem* data) {
+  return InsertRow(Count(), caption, subItems, icon, data);
+}
+
+int TdfsEnhListView::InsertRow(int index, const std::string& caption,
+                               const std::vector<std::string>& subItems, const QIcon& icon,
+                               TFileItem* data) {
+  auto* item = new TListRow;
+  item->Data = data;
+  item->setText(0, QString::fromStdString(caption));
+  item->setIcon(0, icon);
+  for (size_t i = 0; i < subItems.size(); ++i) {
+    item->setText(static_cast<int>(i + 1), QString::fromStdString(subItems[i]));
+  }
+  for (size_t i = 0; i < FColumns.size(); ++i) {
+    if (FColumns[i].Alignment & Qt::AlignRight) {
+      item->setTextAlignment(static_cast<int>(i), Qt::AlignRight | Qt::AlignVCenter);
+    }
+  }
+  index = std::clamp(index, 0, Count());
+  insertTopLevelItem(index, item);
+  IndexAdd(item);
+  return index;
+}
+
+int TdfsEnhListView::InsertCopy(int index, int sourceRow) {
+  QTreeWidgetItem* source = topLevelItem(sourceRow);
+  if (!source) return -1;
+  QTreeWidgetItem* copy = source->clone();
+  index = std::clamp(index, 0, Count());
+  insertTopLevelItem(index, copy);
+  IndexAdd(copy);
+  return index;
+}
+
+TFileItem* TdfsEnhListView::ItemData(const QTreeWidgetItem* item) {
+  return item ? AsRow(item)->Data : nullptr;
+}
+
+void TdfsEnhListView::DeleteRow(int row) {
+  QTreeWidgetItem* item = topLevelItem(row);
+  if (!item) return;
+  if (OnDeletion) OnDeletion(item);
+  IndexRemove(item);
+  if (FDropTarget == item) FDropTarget = nullptr;
+  delete item;
+}
+
+void TdfsEnhListView::Clear() {
+  for (int i = Count() - 1; i >= 0; --i) {
+    if (OnDeletion) OnDeletion(topLevelItem(i));
+  }
+  FIndex.clear();
+  FDropTarget = nullptr;
+  clear();
+}
+
+std::string TdfsEnhListView::Key(const QTreeWidgetItem* item) {
+  return item->text(1).toStdString() + '\0' + item->text(0).toStdString();
+}
+
+void TdfsEnhListView::IndexAdd(QTreeWidgetItem* item) { FIndex.emplace(Key(item), item); }
+
+void TdfsEnhListView::IndexRemove(QTreeWidgetItem* item) {
+  auto range = FIndex.equal_range(Key(item));
+  for (auto it = range.first; it != range.second; ++it) {
+    if (it->second == item) {
+      FIndex.erase(it);
+      return;
+    }
+  }
+}
+
+int TdfsEnhListView::FindRow(const std::string& caption, const std::string& subItem0) const {
+  auto range = FIndex.equal_range(subItem0 + '\0' + caption);
+  int best = -1;
+  for (auto it = range.first; it != range.second; ++it) {
+    int row = IndexOfItem(it->second);
+    if (row >= 0 && (best < 0 || row < best)) best = row;
+  }
+  return best;
+}
+
+bool TdfsEnhListView::HasRow(const std::string& caption, const std::string& subItem0) const {
+  return FIndex.count(subItem0 + '\0' + caption) > 0;
+}
+
+int TdfsEnhListView::IndexOfItem(const QTreeWidgetItem* item) const {
+  // The model remembers each row's last place, so this is no walk through the list.
+  if (!item || item->treeWidget() != this || item->parent()) return -1;
+  return indexFromItem(item).row();
+}
+
+void TdfsEnhListView::BeginUpdate() {
+  if (FUpdateCount++ == 0) setUpdatesEnabled(false);
+}
+
+void TdfsEnhListView::EndUpdate() {
+  if (FUpdateCount <= 0) return;
+  if (--FUpdateCount == 0) setUpdatesEnabled(true);
+}
+
+void TdfsEnhListView::SetRowSelect(bool on) {
+  setSelectionBehavior(on ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+}
+
+void TdfsEnhListView::SetColor(const QColor& color) {
+  QPalette p = palette();
+  p.setColor(QPalette::Base, color);
+  setPalette(p);
+}
+
+QIcon TdfsEnhListView::IconForFileName(const std::string& fileName) {
+  static QHash<QString, QIcon> cache;
+  const QString name = QString::fromStdString(fileName);
+  const qsizetype slash = name.lastIndexOf(u'/');
+  const qsizetype dot = name.lastIndexOf(u'.');
+  const QString ext = dot > slash ? name.mid(dot) : QString();
+  auto it = cache.constFind(ext);
+  if (it != cache.constEnd()) return *it;
+
+  static const QMimeDatabase db;
+  // By name only: matching the contents would read every file.
+  const QList<QMimeType> types = db.mimeTypesForFileName(name.mid(slash + 1));
+  QIcon icon;
+  if (!types.isEmpty()) {
+    icon = QIcon::fromTheme(types.first().iconName());
+    if (icon.isNull()) icon = QIcon::fromTheme(types.first().genericIconName());
+  }
+  if (icon.isNull()) icon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+  cache.insert(ext, icon);
+  return icon;
+}
+
+// ---- Sorting ----
+
+void TdfsEnhListView::ColumnClick(int column) {
+  if (column == FLastColumnClicked) {
+    FAscending = !FAscending;
+  } else {
+    FLastColumnClicked = column;
+    FAscending = true;
+  }
+  Resort();
+}
+
+void TdfsEnhListView::Resort() {
+  const int column = FLastColumnClicked;
+  const bool ascending = FAscending;
+  if (OnSortItems) {
+    QTreeWidgetItem* current = currentItem();
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    QList<QTreeWidgetItem*> rows = invisibleRootItem()->takeChildren();
+    std::vector<QTreeWidgetItem*> sorted(rows.begin(), rows.end());
+    try {
+      std::stable_sort(sorted.begin(), sorted.end(),
+                       [&](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+                         int r = OnSortItems(a, b, column);
+                         return ascending ? r < 0 : r > 0;
+                       });
+    } catch (...) {
+      addTopLevelItems(rows);
+      throw;
+    }
+    addTopLevelItems(QList<QTreeWidgetItem*>(sorted.begin(), sorted.end()));
+
+    // Back the selection comes, in as few ranges as possible.
+    QItemSelection selection;
+    if (!selected.isEmpty()) {
+      QSet<const QTreeWidgetItem*> isSelected(selected.begin(), selected.end());
+      int start = -1;
+      const int n = static_cast<int>(sorted.size());
+      for (int i = 0; i <= n; ++i) {
+        bool sel = i < n && isSelected.contains(sorted[static_cast<size_t>(i)]);
+        if (sel && start < 0) start = i;
+        if (!sel && start >= 0) {
+          selection.select(model()->index(start, 0), model()->index(i - 1, columnCount() - 1));
+          start = -1;
+        }
+      }
+    }
+    if (current) {
+      selectionModel()->setCurrentIndex(indexFromItem(current), QItemSelectionModel::NoUpdate);
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+  }
+  UpdateSortIndicator();
+  if (OnSortFinished) OnSortFinished(column, ascending);
+}
+
+void TdfsEnhListView::ShowSortArrows(bool show) {
+  FShowSortArrows = show;
+  UpdateSortIndicator();
+}
+
+void TdfsEnhListView::UpdateSortIndicator() {
+  header()->setSortIndicator(FLastColumnClicked, FAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+  header()->setSortIndicatorShown(FShowSortArrows);
+}
+
+// ---- Dragging ----
+
+int TdfsEnhListView::DropTarget() const { return FDropTarget ? IndexOfItem(FDropTarget) : -1; }
+
+int TdfsEnhListView::GetItemAt(const QPoint& viewportPos) const {
+  QTreeWidgetItem* item = itemAt(viewportPos);
+  return item ? IndexOfItem(item) : -1;
+}
+
+void TdfsEnhListView::SetDropTarget(QTreeWidgetItem* item) {
+  if (FDropTarget == item) return;
+  FDropTarget = item;
+  viewport()->update();
+}
+
+void TdfsEnhListView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
+  QTreeWidget::drawRow(painter, option, index);
+  if (FDropTarget && itemFromIndex(index) == FDropTarget) {
+    QColor mark = option.palette.color(QPalette::Highlight);
+    mark.setAlpha(96);
+    painter->fillRect(option.rect, mark);
+  }
+}
+
+bool TdfsEnhListView::DragMoveTo(QObject* source, const QPoint& viewportPos) {
+  if (QTreeWidgetItem* item = itemAt(viewportPos)) SetDropTarget(item);
+  bool accept = false;
+  if (OnDragOver) OnDragOver(source, viewportPos, accept);
+  return accept;
+}
+
+void TdfsEnhListView::DragLeft() { SetDropTarget(nullptr); }
+
+void TdfsEnhListView::DropAt(QObject* source, const QPoint& viewportPos) {
+  try {
+    if (OnDragDrop) OnDragDrop(source, viewportPos);
+  } catch (...) {
+    SetDropTarget(nullptr);
+    throw;
+  }
+  SetDropTarget(nullptr);
+}
+
+void TdfsEnhListView::mousePressEvent(QMouseEvent* e) {
+  QTreeWidget::mousePressEvent(e);
+  QTreeWidgetItem* item = itemAt(e->position().toPoint());
+  FDragCandidate = e->button() == Qt::LeftButton && item && item->isSelected() &&
+                   !(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier));
+  FPressPos = e->position().toPoint();
+}
+
+void TdfsEnhListView::mouseMoveEvent(QMouseEvent* e) {
+  if (FDragCandidate && (e->buttons() & Qt::LeftButton)) {
+    const QPoint d = e->position().toPoint() - FPressPos;
+    if (std::abs(d.x()) > DragThreshold || std::abs(d.y()) > DragThreshold) {
+      FDragCandidate = false;
+      QPointer<TdfsEnhListView> guard(this);
+      startDrag(Qt::MoveAction);
+      if (guard) setState(NoState);
+    }
+    return;
+  }
+  QTreeWidget::mouseMoveEvent(e);
+}
+
+void TdfsEnhListView::mouseReleaseEvent(QMouseEvent* e) {
+  FDragCandidate = false;
+  QTreeWidget::mouseReleaseEvent(e);
+  if (e->button() == Qt::LeftButton && OnClick) Guarded([this] { OnClick(); });
+}
+
+void TdfsEnhListView::contextMenuEvent(QContextMenuEvent* e) {
+  if (PopupMenu) {
+    PopupMenu->popup(e->globalPos());
+    e->accept();
+  } else {
+    QTreeWidget::contextMenuEvent(e);
+  }
+}
+
+void TdfsEnhListView::startDrag(Qt::DropActions) {
+  auto* drag = new QDrag(this);
+  auto* mime = new QMimeData;
+  mime->setData(kListRowMimeType, QByteArray());
+  drag->setMimeData(mime);
+  drag->exec(Qt::MoveAction);
+}
+
+// Drags from elsewhere (files from the desktop) go to OnForeignDrop.
+void TdfsEnhListView::dragEnterEvent(QDragEnterEvent* e) { dragMoveEvent(e); }
+
+void TdfsEnhListView::dragMoveEvent(QDragMoveEvent* e) {
+  if (e->source() == this) {
+    bool accept = false;
+    Guarded([&] { accept = DragMoveTo(e->source(), e->position().toPoint()); });
+    if (accept) {
+      e->setDropAction(Qt::MoveAction);
+      e->accept();
+      return;
+    }
+  } else if (OnAcceptForeignDrop && OnAcceptForeignDrop(e->mimeData())) {
+    e->acceptProposedAction();
+    return;
+  }
+  e->ignore();
+}
+
+void TdfsEnhListView::dragLeaveEvent(QDragLeaveEvent* e) {
+  DragLeft();
+  e->accept();
+}
+
+void TdfsEnhListView::dropEvent(QDropEvent* e) {
+  if (e->source() == this) {
+    e->setDropAction(Qt::MoveAction);
+    e->accept();
+    Guarded([&] { DropAt(e->source(), e->position().toPoint()); });
+  } else if (OnForeignDrop) {
+    e->acceptProposedAction();
+    Guarded([&] { OnForeignDrop(e->mimeData()); });
+  } else {
+    e->ignore();
+  }
+}
