@@ -132,18 +132,13 @@ void TdfsEnhListView::SetSelected(int row, bool selected) {
   if (QTreeWidgetItem* item = topLevelItem(row)) item->setSelected(selected);
 }
 
-int TdfsEnhListView::SelCount() const {
-  int n = 0;
-  for (const QModelIndex& index : selectionModel()->selectedRows()) {
-    if (!index.parent().isValid()) ++n;
-  }
-  return n;
-}
+int TdfsEnhListView::SelCount() const { return static_cast<int>(selectedItems().size()); }
 
 int TdfsEnhListView::FirstSelected() const {
   int first = -1;
-  for (const QModelIndex& index : selectionModel()->selectedRows()) {
-    if (!index.parent().isValid() && (first < 0 || index.row() < first)) first = index.row();
+  for (QTreeWidgetItem* item : selectedItems()) {
+    const int row = IndexOfItem(item);
+    if (row >= 0 && (first < 0 || row < first)) first = row;
   }
   return first;
 }
