@@ -206,13 +206,36 @@ class TFormMain : public QWidget {
   // ===== end parser =====
 
   // ===== Options (options.cpp) =====
+  // Shows the options dialog centred on this window; stores and saves only after OK.
   void ActionOptionsExecute();
   // ===== end Options =====
 
   // ===== Tray.cpp =====
+  void ImgTrayClick();      // to the tray: window hidden, icon shown with the caption as tip
+  void ImgTrayMouseMove();  // the hover picture, Tag 0
+  void Image4MouseMove();   // the normal picture once (Tag 0 -> 1)
+  void TrayIconDblClick();  // back: window shown, icon gone
+  void TrayIconClick();     // the tray menu at the mouse
+  void mnuShowClick();      // as a double click on the icon
+  // Binds the tray button, the bottom band, the tray icon and "&ShowWindow" to the handlers
+  // above. The constructor calls it once the components exist; a second call does nothing.
+  void WireTrayHandlers();
+  bool FTrayWired = false;
   // ===== end Tray.cpp =====
 
   // ===== HelpMenu.cpp =====
+  void Label1MouseMove();  // the "Help" label blue
+  void Image1MouseMove();  // and black again over the top band
+  void Label1MouseDown(const class QPoint& Pos);  // any button: the help menu at Pos (label's)
+  void Contents1Click();
+  void Index1Click();
+  void Tr1Click();
+  void TechnicalSupport1Click();
+  void Ostrelontheweb1Click();
+  // Binds the "Help" label, the top band and the help menu's items to the handlers above.
+  // The constructor calls it once the components exist; a second call does nothing.
+  void WireHelpMenu();
+  bool FHelpMenuWired = false;
   // ===== end HelpMenu.cpp =====
 
  protected:
