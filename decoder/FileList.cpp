@@ -1,0 +1,10 @@
+// The decoder program's accepted file types: MP3 files and playlists.
+#include "frontend/FileUtils.h"
+#include "frontend/ResStr.h"
+#include "frontend/globals.h"
+
+void InitFileLists() {
+  GlobalVars.FileTypes.Clear();
+  GlobalVars.FileTypes.Add(SFileTypeMedia);
+  GlobalVars.FileTypes.Add(SFileTypePlaylists);
+}

@@ -1,0 +1,17 @@
+// The decoder program's start values (steps 4 and 5 of the main window's creation).
+#include "frontend/ResStr.h"
+#include "frontend/globals.h"
+#include "frontend/main.h"
+#include "platform/SysUtils.h"
+
+void TFormMain::SetCodecPathAndDefaults() {
+  // Always the program folder's "utils.exe": the settings file has no codec key.
+  GlobalVars.DecoderPath = ProgramFolder() + SUtilsExe;
+  GlobalVars.TotalFiles = 0;
+  GlobalVars.LastOpenDir.clear();
+  GlobalVars.OutDir.clear();
+  GlobalVars.DeleteSource = false;
+  GlobalVars.PlaySound = true;
+  GlobalVars.ExitWhenDone = false;
+  GlobalVars.Stayontop = false;
+}
