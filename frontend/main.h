@@ -199,10 +199,45 @@ class TFormMain : public QWidget {
   void ActionCancelExecute();
   void btnDecodeClick();
   void btnCancelClick();
+
+  // Steps both programs' variants share (Batch.cpp).
+  const std::string& CodecPath() const;  // variant: EncoderPath or DecoderPath
+  std::string RowFullPath(int Row) const;  // Path column + caption
+  // The checks' output path: OutDir when it names an existing folder, else InputFolder.
+  std::string CheckOutputPath(const std::string& InputFolder, const std::string& Name,
+                              const std::string& Ext) const;
+  bool TakeNextRow();          // S1: row 0 holds a row not yet failed in this batch
+  bool HasRunnableRow() const;  // a row not yet failed in this batch is listed
+  std::string RunOutputFolder(int Row);  // S2: OutDir (created one level) or the row's folder
+  static std::string CodecCommandLine(const std::string& Codec, const std::string& Switches,
+                                      const std::string& Input, const std::string& Output);
+  void LaunchRun(const std::string& Output);  // S5, S6
+  void JudgeRun();                     // Step 2, with the codec's exit status and output
+  void RemoveDoneRow(bool DeleteSourceFile);  // 3a, 3b
+  void CountDoneFile();                // 3d, 3e
+  void BookFailedFile();               // Step 4
+  bool BatchFinishTest() const;        // Step 5
+  void FinishBatch();                  // Step 6
+  void NextFileStep(int Msg);          // Step 7, posting Msg
+  void EndOfRunFailed(const std::exception& E);  // a booking that raised ends the batch
+  void StartPostedFile();              // WM_NEXTFILE, WM_STARTFILE
+  void LogSummaryLine();               // 3c (encoder)
+
+  std::string FRunOutput;                   // output path of the running file
+  std::vector<std::string> FFailedInBatch;  // full paths booked as failed in this batch
   // ===== end Batch =====
 
   // ===== OutputParserEncoder.cpp / decoder (variant) =====
-  void RedirectorOutput(QObject* Sender, const char* Buffer, int Size);  // variant
+  void RedirectorOutput(QObject* Sender, const char* Buffer, uint32_t Size);  // variant
+  void ProgressLine(const std::string& L, int ChunkLineCount);  // P1 to P8 (encoder)
+
+  // Shared by both parsers (Batch.cpp).
+  static std::vector<std::string> ChunkLines(const char* Buffer, uint32_t Size);  // C1, C2
+  static bool IsBlankLine(const std::string& Line);  // skipped by C3
+  void ShowWorkingLabel();             // "Working on file %d of %d: ..."
+  void UpdateBatchFigures();           // P4, P5: DoneBytes, BatchPercent, the gauge
+  void ShowRemainingTime(double Elapsed);  // estimate - elapsed as h:nn:ss
+  void SetTrayProgress(int32_t Percent);  // "Current file:%s, Percent: %d%%"
   // ===== end parser =====
 
   // ===== Options (options.cpp) =====

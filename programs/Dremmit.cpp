@@ -1,1 +1,4 @@
-int main() { return 0; }
+// The decoder program.
+#include "frontend/ProgramBlock.h"
+
+int main(int argc, char** argv) { return RunProgram(argc, argv, "Dremmit"); }

@@ -1,0 +1,112 @@
+// The decoder program's parser of the codec's console output: it stops the codec on a damaged
+// stream, waits for the first frame counter line, reads the file's percent from the frame
+// counter of every later line and keeps the batch figures and the displays. It writes nothing
+// to the batch log.
+#include <QLabel>
+
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+
+#include "decoder/DecoderRun.h"
+#include "frontend/globals.h"
+#include "frontend/main.h"
+#include "platform/SysUtils.h"
+#include "runner/Redirect.h"
+
+bool StreamDamaged = false;
+
+namespace {
+
+// Lines are tested by their first characters, exactly and with case.
+constexpr std::string_view kDamagedStream = "bitstream problem:";
+constexpr std::string_view kProgressHeader = "Frame# ";
+constexpr std::string_view kOutputLine = "output: ";
+constexpr std::string_view kInputLine = "input: ";
+
+// Characters From to To (1-based, inclusive) of L, trimmed: empty when To lies before From,
+// cut where L ends.
+std::string Field(const std::string& L, int64_t From, int64_t To) {
+  if (From < 1) From = 1;
+  if (To < From || From > static_cast<int64_t>(L.size())) return {};
+  return Trim(std::string_view(L).substr(From - 1, To - From + 1));
+}
+
+// A signed decimal integer within 32 bits, else 0.
+int32_t DecimalOrZero(const std::string& S) {
+  const size_t Digits = !S.empty() && (S[0] == '-' || S[0] == '+') ? 1 : 0;
+  if (Digits == S.size() || S.find_first_not_of("0123456789", Digits) != std::string::npos) return 0;
+  int32_t Value = 0;
+  return TryStrToInt(S, Value) ? Value : 0;
+}
+
+// 1-based position of the first C in L, 0 when there is none.
+int64_t Pos(const std::string& L, char C) {
+  const size_t P = L.find(C);
+  return P == std::string::npos ? 0 : static_cast<int64_t>(P) + 1;
+}
+
+}  // namespace
+
+void TFormMain::RedirectorOutput(QObject*, const char* Buffer, uint32_t Size) {
+  for (const std::string& Line : ChunkLines(Buffer, Size)) {
+    if (IsBlankLine(Line)) continue;
+    if (Line.starts_with(kDamagedStream)) {
+      // The end of the run is reported later, after the output still in the pipes.
+      if (!StreamDamaged && FRedirector->Active()) FRedirector->Terminate(0);
+      StreamDamaged = true;
+    }
+    if (GlobalVars.HeaderSeen) {
+      ProgressLine(Line, 0);
+    } else if (Line.starts_with(kProgressHeader)) {
+      GlobalVars.HeaderSeen = true;
+    } else if (Line.starts_with(kOutputLine)) {
+      // Nothing: it names the output, not the row.
+    } else if (Line.starts_with(kInputLine)) {
+      ShowWorkingLabel();
+    }
+  }
+}
+
+// One line after the header, D1 to D8. The decoder's throttle does not look at the chunk.
+void TFormMain::ProgressLine(const std::string& L, int) {
+  // D1
+  const double Elapsed = Now() - GlobalVars.BatchStart;
+  // D2: "Frame# n [m]" or "Frame# n/m"; the counter starts after the six characters "Frame#".
+  std::string Current, Total;
+  if (const int64_t P = Pos(L, '['); P > 0) {
+    Current = Field(L, 7, P - 1);
+    Total = Field(L, P + 1, Pos(L, ']') - 1);
+  } else {
+    const int64_t Q = Pos(L, '/');
+    Current = Field(L, 7, Q - 1);
+    Total = Field(L, Q + 1, Q + 7);
+  }
+  // D3
+  const int32_t C = DecimalOrZero(Current);
+  const int32_t T = DecimalOrZero(Total);
+  // D4: c * 100 is a 32-bit product and wraps as such; an exact half rounds to even.
+  if (T > 0) {
+    const auto Scaled = static_cast<int32_t>(static_cast<uint32_t>(C) * 100u);
+    const double X = static_cast<double>(Scaled) / T;
+    if (X > 0 && X <= 100) GlobalVars.FilePercent = static_cast<int32_t>(std::nearbyint(X));
+  }
+  // D5
+  UpdateBatchFigures();
+  // D6: the 102nd counted line after the window's creation is the first to refresh the
+  // label, then every 101st.
+  if (GlobalVars.DoneBytes > 0) {
+    if (FTimeUpdateCount > 100) {
+      ShowRemainingTime(Elapsed);
+      FTimeUpdateCount = 0;
+    }
+    FTimeUpdateCount += 1;
+  }
+  // D7: the decoder's tip shows the batch's percent.
+  SetTrayProgress(GlobalVars.BatchPercent);
+  // D8
+  if (FListChanged) {
+    ShowWorkingLabel();
+    FListChanged = false;
+  }
+}

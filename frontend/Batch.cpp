@@ -1,0 +1,371 @@
+// The batch, shared by both programs: the start command and its checks, the batch loop, the
+// next-file messages, the cancel command, and the pieces of the start of a file, of the
+// end-of-run booking and of the output parsers that the two programs' variants share.
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QLabel>
+#include <QProgressBar>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include <sys/stat.h>
+
+#include "frontend/FileUtils.h"
+#include "frontend/Log.h"
+#include "frontend/MessageDialogs.h"
+#include "frontend/ResStr.h"
+#include "frontend/UtilFuncs.h"
+#include "frontend/globals.h"
+#include "frontend/main.h"
+#include "platform/ActionList.h"
+#include "platform/AppException.h"
+#include "platform/CommandLine.h"
+#include "platform/EnhListView.h"
+#include "platform/Shell.h"
+#include "platform/Skin.h"
+#include "platform/Sound.h"
+#include "platform/SysUtils.h"
+#include "platform/TrayIcon.h"
+#include "runner/Redirect.h"
+
+namespace {
+
+constexpr int kGaugeMax = 1000;  // ProgressBarBatch's MaxValue
+
+bool BatchRunning() {
+  return GlobalVars.BatchState == BatchWorking || GlobalVars.BatchState == BatchStopWhenDone;
+}
+
+// The gauge's position for a batch percent: percent * MaxValue / 100, rounded half to even,
+// kept within the gauge's range (a QProgressBar ignores values outside it).
+int GaugePosition(int32_t Percent) {
+  const double v = std::nearbyint(static_cast<double>(int64_t{Percent} * kGaugeMax) / 100.0);
+  return static_cast<int>(std::clamp(v, 0.0, double{kGaugeMax}));
+}
+
+}  // namespace
+
+// ---- The start command ------------------------------------------------------------------
+
+void TFormMain::ActionDecodeExecute() {
+  if (!CheckEncoderExists()) return;
+  if (ListViewFiles->Count() == 0) {
+    ShowMessageBox(SNoFilesInList, SHintCaption, MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
+  if (!CheckInputOutputDiffer(SOutputExt)) return;
+  if (!CheckOverwrite(SOutputExt)) return;
+  EncodeFiles();
+}
+
+bool TFormMain::CheckEncoderExists() {
+  if (FileExists(CodecPath())) return true;
+  ShowMessageBox(Format(SFileNotFound, CodecPath()), SHintCaption, MB_OK | MB_ICONEXCLAMATION);
+  return false;
+}
+
+bool TFormMain::CheckInputOutputDiffer(const std::string& Ext) {
+  for (int Row = 0; Row < ListViewFiles->Count(); ++Row) {
+    const std::string Input = RowFullPath(Row);
+    if (CheckOutputPath(ListViewFiles->SubItem(Row, 0), ListViewFiles->Caption(Row), Ext) == Input) {
+      CustomMessageDlg(SInputOutputSame, SInformationCaption, mtInformation, mbOK);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TFormMain::CheckOverwrite(const std::string& Ext) {
+  for (int Row = 0; Row < ListViewFiles->Count(); ++Row) {
+    const std::string Output =
+        CheckOutputPath(ListViewFiles->SubItem(Row, 0), ListViewFiles->Caption(Row), Ext);
+    if (!FileExists(Output)) continue;
+    const int Answer = CustomMessageDlg(Format(SOverwriteQuestion, Output), SOverwriteCaption,
+                                        mtConfirmation, {mbYes, mbNo, mbCancel, mbYesToAll});
+    if (Answer == mrYesToAll) return true;
+    if (Answer != mrYes) return false;
+  }
+  return true;
+}
+
+// ---- One batch ----------------------------------------------------------------------------
+
+void TFormMain::EncodeFiles() {
+  // 1. Arm the runner.
+  FRedirector->SetInitialPriority(ppIdle);
+  FRedirector->SetDefaultErrorMode(true);
+  FRedirector->OnData = [this](QObject* Sender, const char* Buffer, uint32_t Size) {
+    RedirectorOutput(Sender, Buffer, Size);
+  };
+  FRedirector->OnErrorData = FRedirector->OnData;
+  FRedirector->OnTerminated = [this](QObject* Sender) { RedirectorTerminated(Sender); };
+  FRedirector->KillOnDestroy = true;
+  // 2.
+  TrayIcon->SetToolTip(SStarting);
+  // 3. Reset; FilePercent, BatchPercent and LastProgressLine carry over.
+  GlobalVars.ErrorsOccurred = false;
+  GlobalVars.StopWhenDone = false;
+  GlobalVars.LogLines.Clear();
+  GlobalVars.TotalFiles = ListViewFiles->Count();
+  GlobalVars.DoneFiles = 0;
+  GlobalVars.FailedFiles = 0;
+  GlobalVars.TotalBytes = 0;
+  for (int Row = 0; Row < ListViewFiles->Count(); ++Row)
+    GlobalVars.TotalBytes += ListViewFiles->Data(Row)->Size;
+  GlobalVars.CurrentSize = 0;
+  GlobalVars.FinishedBytes = 0;
+  GlobalVars.DoneBytes = 0;
+  GlobalVars.BatchStart = Now();
+  GlobalVars.BatchState = BatchWorking;
+  FFailedInBatch.clear();
+  // 4. A failure here leaves the batch before its loop, for the application's handler.
+  StartNextFile();
+  // 5.
+  ActionListUpdate();
+  // 6. Everything of the batch happens in here: output, end notices, next-file messages,
+  // the user's commands, the timer.
+  while (GlobalVars.BatchState != BatchStopNow && GlobalVars.BatchState != BatchFinished)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  // 7. Stopped while a file ran: its end notice finds BatchStopNow and books nothing.
+  if (FRedirector->Active()) FRedirector->Terminate(0);
+  // 8, 9. The log, the error question, closing when done.
+  if (GlobalVars.ErrorsOccurred) {
+    if (ShowMessageBox(SViewLogQuestion, SWarningCaption, MB_YESNOCANCEL | MB_ICONEXCLAMATION) ==
+        IDYES) {
+      std::unique_ptr<TFormLog> FormLog(new TFormLog(this, SLogCaption));
+      FormLog->move(x() + (width() - FormLog->width()) / 2,
+                    y() + (height() - FormLog->height()) / 2);
+      FormLog->SetLines(GlobalVars.LogLines.Lines());
+      FormLog->exec();
+      GlobalVars.LogLines.SaveToFile(LogFileName());
+    }
+  } else {
+    GlobalVars.LogLines.SaveToFile(LogFileName());
+    if (CheckBoxCloseApp->isChecked() && GlobalVars.BatchState == BatchFinished) close();
+  }
+}
+
+// ---- Starting a file: shared steps --------------------------------------------------------
+
+std::string TFormMain::RowFullPath(int Row) const {
+  return ListViewFiles->SubItem(Row, 0) + ListViewFiles->Caption(Row);
+}
+
+std::string TFormMain::CheckOutputPath(const std::string& InputFolder, const std::string& Name,
+                                       const std::string& Ext) const {
+  const bool UseOutDir = !Trim(GlobalVars.OutDir).empty() && DirectoryExists(GlobalVars.OutDir);
+  return (UseOutDir ? GlobalVars.OutDir : InputFolder) + ChangeFileExt(Name, Ext);
+}
+
+bool TFormMain::TakeNextRow() {
+  // Rows that failed in this batch sit at the end and are not run again; rows added or
+  // dragged behind them are brought forward by moving the failed ones to the end again.
+  const auto Failed = [this](int Row) {
+    return std::find(FFailedInBatch.begin(), FFailedInBatch.end(), RowFullPath(Row)) !=
+           FFailedInBatch.end();
+  };
+  for (int Tries = ListViewFiles->Count(); Tries > 0 && Failed(0); --Tries) {
+    if (!HasRunnableRow()) return false;
+    MoveFileToEnd(RowFullPath(0));
+  }
+  return ListViewFiles->Count() > 0 && !Failed(0);
+}
+
+bool TFormMain::HasRunnableRow() const {
+  for (int Row = 0; Row < ListViewFiles->Count(); ++Row)
+    if (std::find(FFailedInBatch.begin(), FFailedInBatch.end(), RowFullPath(Row)) ==
+        FFailedInBatch.end())
+      return true;
+  return false;
+}
+
+std::string TFormMain::RunOutputFolder(int Row) {
+  if (Trim(GlobalVars.OutDir).empty()) return ListViewFiles->SubItem(Row, 0);
+  // One level only: the parent must exist.
+  if (!DirectoryExists(GlobalVars.OutDir) && ::mkdir(GlobalVars.OutDir.c_str(), 0777) != 0)
+    RaiseInOutError(errno);
+  return GlobalVars.OutDir;
+}
+
+std::string TFormMain::CodecCommandLine(const std::string& Codec, const std::string& Switches,
+                                        const std::string& Input, const std::string& Output) {
+  // Each path is quoted so that the argument splitter gives it back whole, whatever it holds.
+  return "\"" + Codec + "\"" + Switches + " " + QuoteArgument(Input) + " " + QuoteArgument(Output);
+}
+
+void TFormMain::LaunchRun(const std::string& Output) {
+  FRedirector->Execute();
+  GlobalVars.CurrentFile = RowFullPath(0);
+  GlobalVars.CurrentName = ListViewFiles->Caption(0);
+  GlobalVars.CurrentSize = ListViewFiles->Data(0)->Size;
+  FRunOutput = Output;
+}
+
+// ---- The end of a run: shared steps ---------------------------------------------------------
+
+void TFormMain::JudgeRun() {
+  // A run that never showed the progress header did not encode the file. Neither did one
+  // whose codec failed, died of a signal we did not send, or left no output: its source must
+  // not be deleted.
+  const TProcessExitStatus& Status = FRedirector->ExitStatus();
+  const bool StatusFailed =
+      Status.Aborted || (Status.Exited ? Status.ExitCode != 0 : !Status.KilledByUs);
+  if (!GlobalVars.HeaderSeen || StatusFailed || !FileExists(FRunOutput) ||
+      GetFileSizeByName(FRunOutput) <= 0)
+    GlobalVars.CurrentFailed = true;
+}
+
+void TFormMain::RemoveDoneRow(bool DeleteSourceFile) {
+  if (DeleteSourceFile) std::remove(GlobalVars.CurrentFile.c_str());
+  RemoveDoneFile(GlobalVars.CurrentFile);
+}
+
+void TFormMain::CountDoneFile() {
+  GlobalVars.DoneFiles += 1;
+  if (GlobalVars.DoneFiles == GlobalVars.TotalFiles) {
+    ProgressBarBatch->setValue(0);
+    LabelBatchRemaining->setText(QString::fromStdString(SCodingFinished));
+  }
+}
+
+void TFormMain::BookFailedFile() {
+  GlobalVars.ErrorsOccurred = true;
+  GlobalVars.FailedFiles += 1;
+  FFailedInBatch.push_back(GlobalVars.CurrentFile);
+  MoveFileToEnd(GlobalVars.CurrentFile);
+  DeleteIfEmpty(CheckOutputPath(ExtractFilePath(GlobalVars.CurrentFile),
+                                ExtractFileName(GlobalVars.CurrentFile), SOutputExt));
+  GlobalVars.LogLines.Add(Format(SFileFailed, GlobalVars.CurrentFile));
+}
+
+bool TFormMain::BatchFinishTest() const {
+  // Counted by rows, not by bookings: rows removed or added during the batch cannot make the
+  // end unreachable or come early.
+  return GlobalVars.StopWhenDone || !HasRunnableRow();
+}
+
+void TFormMain::FinishBatch() {
+  if (GlobalVars.PlaySound) PlaySoundFile(ProgramFolder() + SCompleteSound);
+  if (GlobalVars.AutoOpen) ShellOpen(GlobalVars.OutDir);
+  GlobalVars.BatchState = BatchFinished;
+  GlobalVars.LogLines.Add("");
+  const std::string Elapsed = FormatDuration(Now() - GlobalVars.BatchStart);
+  if (GlobalVars.DoneFiles == 1)
+    GlobalVars.LogLines.Add(Format(SOneFileDone, Elapsed));
+  else
+    GlobalVars.LogLines.Add(Format(SFilesDone, GlobalVars.DoneFiles, Elapsed));
+  if (GlobalVars.FailedFiles == 1)
+    GlobalVars.LogLines.Add(SOneFileFailed);
+  else if (GlobalVars.FailedFiles > 1)
+    GlobalVars.LogLines.Add(Format(SFilesFailed, GlobalVars.FailedFiles));
+  TrayIcon->SetToolTip(STrayFinished);
+}
+
+void TFormMain::NextFileStep(int Msg) {
+  GlobalVars.FinishedBytes += GlobalVars.CurrentSize;
+  GlobalVars.DoneBytes = GlobalVars.FinishedBytes;
+  if (GlobalVars.TotalBytes > 0) {
+    GlobalVars.BatchPercent =
+        static_cast<int32_t>(GlobalVars.DoneBytes * 100 / GlobalVars.TotalBytes);
+    ProgressBarBatch->setValue(GaugePosition(GlobalVars.BatchPercent));
+  }
+  if (GlobalVars.DoneBytes > 0) ShowRemainingTime(Now() - GlobalVars.BatchStart);
+  if (ListViewFiles->Count() > 0) {
+    GlobalVars.LogLines.Add("");
+    PostMessage(Msg);
+  }
+}
+
+void TFormMain::EndOfRunFailed(const std::exception& E) {
+  // The booking broke off half way: end the batch cleanly rather than wait for a file that
+  // will never be started, and show why.
+  if (BatchRunning()) GlobalVars.BatchState = BatchStopNow;
+  HandleApplicationException(E);
+}
+
+// ---- Next-file messages -------------------------------------------------------------------
+
+void TFormMain::StartPostedFile() {
+  // A message that arrives after the batch has stopped starts nothing.
+  if (!BatchRunning()) return;
+  try {
+    // Nothing left to run (the list was emptied meanwhile): the batch is done.
+    if (!StartNextFile()) FinishBatch();
+  } catch (const std::exception& E) {
+    // A later file that cannot be started ends the batch, which must not wait for it.
+    GlobalVars.BatchState = BatchStopNow;
+    HandleApplicationException(E);
+  }
+}
+
+void TFormMain::WMNextFile() { StartPostedFile(); }
+
+void TFormMain::WMStartFile() { StartPostedFile(); }
+
+// ---- The cancel command -------------------------------------------------------------------
+
+void TFormMain::ActionCancelExecute() {
+  if (!BatchRunning()) return;
+  const int Answer = CustomMessageDlg(SCancelQuestion, SQuestionCaption, mtConfirmation,
+                                      mbYesNoCancel, {SStopNow, SWhenDone});
+  // The batch may have ended while the question was open.
+  if (GlobalVars.BatchState != BatchFinished) {
+    if (Answer == mrYes)
+      GlobalVars.BatchState = BatchStopNow;
+    else if (Answer == mrNo)
+      GlobalVars.BatchState = BatchStopWhenDone;
+    else
+      GlobalVars.BatchState = BatchWorking;
+  }
+  GlobalVars.StopWhenDone = Answer == mrNo;
+}
+
+void TFormMain::btnDecodeClick() {
+  ActionDecode->Execute();
+  ActionList->Update();
+}
+
+void TFormMain::btnCancelClick() {
+  ActionCancel->Execute();
+  ActionList->Update();
+}
+
+// ---- Shared by both output parsers ----------------------------------------------------------
+
+std::vector<std::string> TFormMain::ChunkLines(const char* Buffer, uint32_t Size) {
+  // The copy ends at the first NUL of the chunk.
+  return SplitLines(std::string_view(Buffer, Size));
+}
+
+bool TFormMain::IsBlankLine(const std::string& Line) { return Trim(Line).empty(); }
+
+void TFormMain::ShowWorkingLabel() {
+  LabelWorking->setText(QString::fromStdString(
+      Format(SWorkingOn, GlobalVars.DoneFiles + GlobalVars.FailedFiles + 1, GlobalVars.TotalFiles,
+             GlobalVars.CurrentName)));
+}
+
+void TFormMain::UpdateBatchFigures() {
+  GlobalVars.DoneBytes =
+      GlobalVars.CurrentSize * GlobalVars.FilePercent / 100 + GlobalVars.FinishedBytes;
+  // An empty batch computes no percent; the gauge keeps what it shows.
+  if (GlobalVars.TotalBytes > 0) {
+    GlobalVars.BatchPercent =
+        static_cast<int32_t>(GlobalVars.DoneBytes * 100 / GlobalVars.TotalBytes);
+    ProgressBarBatch->setValue(GaugePosition(GlobalVars.BatchPercent));
+  }
+}
+
+void TFormMain::ShowRemainingTime(double Elapsed) {
+  const double Estimate =
+      static_cast<double>(GlobalVars.TotalBytes) * Elapsed / static_cast<double>(GlobalVars.DoneBytes);
+  LabelBatchRemaining->setText(QString::fromStdString(FormatDuration(Estimate - Elapsed)));
+}
+
+void TFormMain::SetTrayProgress(int32_t Percent) {
+  TrayIcon->SetToolTip(Format(STrayProgress, GlobalVars.CurrentName, Percent));
+}

@@ -1,0 +1,286 @@
+// Where rows come from (the add-files dialog, playlists, desktop drops, folder scans, the
+// clipboard, the kept list) and the list file that keeps them from one run to the next.
+#include "frontend/main.h"
+
+#include "frontend/FileUtils.h"
+#include "frontend/MessageDialogs.h"
+#include "frontend/UtilFuncs.h"
+#include "frontend/globals.h"
+#include "platform/ActionList.h"
+#include "platform/EnhListView.h"
+#include "platform/IniFiles.h"
+#include "platform/SysUtils.h"
+
+#include <QAbstractItemView>
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QUrl>
+#include <dirent.h>
+#include <exception>
+#include <sys/stat.h>
+
+namespace {
+
+// Ends the list's update bracket on every way out.
+class TUpdateBracket {
+ public:
+  explicit TUpdateBracket(TdfsEnhListView* list) : FList(list) { FList->BeginUpdate(); }
+  ~TUpdateBracket() { FList->EndUpdate(); }
+  TUpdateBracket(const TUpdateBracket&) = delete;
+  TUpdateBracket& operator=(const TUpdateBracket&) = delete;
+
+ private:
+  TdfsEnhListView* FList;
+};
+
+class TWaitCursor {
+ public:
+  TWaitCursor() { BeginWaitCursor(); }
+  ~TWaitCursor() { EndWaitCursor(); }
+  TWaitCursor(const TWaitCursor&) = delete;
+  TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+void AddLines(TFormMain* form, const std::string& text) {
+  for (const std::string& line : SplitLines(text)) form->AddFile(line);
+}
+
+// A folder's identity, to recognise a folder that is already being scanned further up.
+struct TFolderId {
+  dev_t Device;
+  ino_t Inode;
+  bool operator==(const TFolderId&) const = default;
+};
+
+bool GetFolderId(const std::string& path, TFolderId& id) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return false;
+  id = {st.st_dev, st.st_ino};
+  return true;
+}
+
+// Depth first, every entry (hidden ones too) in the order the folder lists them. A folder
+// that is one of the folders being scanned around it (reached through a link) is not entered
+// again, so a link back up ends instead of repeating the scan until paths grow too long.
+void ScanFolder(TFormMain* form, const std::string& Dir, std::vector<TFolderId>& scanning) {
+  TWaitCursor wait;
+  const std::string base = IncludeTrailingPathDelimiter(Dir);
+  TFolderId self {};
+  if (!GetFolderId(base, self)) return;
+  DIR* dir = opendir(base.c_str());
+  if (!dir) return;
+  scanning.push_back(self);
+  try {
+    while (const dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      const std::string path = base + name;
+      // The listing already tells plain files apart: no look at them needed to see no folder.
+      const bool mayBeFolder = entry->d_type == DT_DIR || entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
+      if (mayBeFolder && DirectoryExists(path)) {
+        TFolderId id {};
+        if (!GetFolderId(path, id)) continue;
+        bool entered = false;
+        for (const TFolderId& f : scanning) entered = entered || f == id;
+        if (!entered) ScanFolder(form, path, scanning);
+      } else {
+        form->AddFile(path);
+      }
+    }
+  } catch (...) {
+    scanning.pop_back();
+    closedir(dir);
+    throw;
+  }
+  scanning.pop_back();
+  closedir(dir);
+}
+
+// Qt's name filters want blank-separated patterns in parentheses.
+QStringList QtNameFilters(const std::string& filter) {
+  QStringList parts = QString::fromStdString(filter).split(u'|');
+  QStringList result;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString patterns = parts[i + 1];
+    patterns.replace(u';', u' ');
+    result << parts[i] + QStringLiteral(" (") + patterns + u')';
+  }
+  return result;
+}
+
+}  // namespace
+
+// ---- The add-files dialog ----
+
+bool TFormMain::TOpenDialog::Execute(QWidget* Owner) {
+  if (ExecuteHook) return ExecuteHook(*this);
+  QFileDialog dialog(Owner);
+  // Qt's own dialog: the desktop's would insist on existing names or on a single one.
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setSizeGripEnabled(true);
+  for (QAbstractItemView* view : dialog.findChildren<QAbstractItemView*>()) {
+    if (view->objectName() == QLatin1String("listView") || view->objectName() == QLatin1String("treeView")) {
+      view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    }
+  }
+  const QStringList filters = QtNameFilters(Filter);
+  dialog.setNameFilters(filters);
+  if (FilterIndex >= 1 && FilterIndex <= filters.size()) dialog.selectNameFilter(filters[FilterIndex - 1]);
+  if (!InitialDir.empty()) dialog.setDirectory(QString::fromStdString(InitialDir));
+  if (!FileName.empty()) dialog.selectFile(QString::fromStdString(FileName));
+  if (dialog.exec() != QDialog::Accepted) return false;
+
+  Files.clear();
+  // The names in the name box, as typed or as the selection put them there: Qt's own result
+  // drops typed names that do not exist as soon as one of them does.
+  const auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  const QString typed = edit ? edit->text() : QString();
+  QStringList names;
+  if (!typed.contains(u'"')) {
+    if (!typed.trimmed().isEmpty()) names << typed;
+  } else {
+    const QStringList parts = typed.split(u'"');
+    for (qsizetype i = 1; i < parts.size(); i += 2) {
+      if (!parts[i].isEmpty()) names << parts[i];
+    }
+  }
+  if (names.isEmpty()) names = dialog.selectedFiles();
+  const QDir folder = dialog.directory();
+  for (const QString& name : names) {
+    const QString path = QDir::isAbsolutePath(name) ? name : folder.absoluteFilePath(name);
+    Files.push_back(path.toStdString());
+  }
+  FileName = Files.empty() ? std::string() : Files.front();
+  const qsizetype index = filters.indexOf(dialog.selectedNameFilter());
+  if (index >= 0) FilterIndex = static_cast<int>(index) + 1;
+  return !Files.empty();
+}
+
+void TFormMain::ActionAddFilesExecute() {
+  OpenDialog.InitialDir = GlobalVars.LastOpenDir;
+  if (OpenDialog.Execute(this) && !OpenDialog.Files.empty()) {
+    TWaitCursor wait;
+    AddFileList(OpenDialog.Files);
+    GlobalVars.LastOpenDir = ExtractFilePath(OpenDialog.Files.front());
+    if (OpenDialog.Files.size() > 1) OpenDialog.FileName.clear();
+    WriteIniString("System", "LastOpenDir", GlobalVars.LastOpenDir);
+  }
+  FListChanged = true;
+}
+
+// ---- Adding paths ----
+
+void TFormMain::AddFileList(const std::vector<std::string>& Files) {
+  TUpdateBracket bracket(ListViewFiles);
+  for (const std::string& path : Files) {
+    const std::string ext = LowerCase(ExtractFileExt(path));
+    if (ext == ".m3u") {
+      std::string text;
+      ReadM3UPlaylist(path, text);
+      AddLines(this, text);
+    } else if (ext == ".pls") {
+      std::string text;
+      ReadPLSPlaylist(path, text);
+      AddLines(this, text);
+    } else {
+      AddFile(path);
+    }
+  }
+  SaveFileList();
+}
+
+void TFormMain::WMDropFiles(const std::vector<std::string>& Names) {
+  BeginWaitCursor();
+  std::exception_ptr failure;
+  try {
+    for (const std::string& name : Names) {
+      TUpdateBracket bracket(ListViewFiles);
+      if (DirectoryExists(name)) {
+        AddFolder(name);
+      } else {
+        AddFile(name);
+      }
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // Saved whether or not the additions went through; a failing save is the error reported.
+  try {
+    SaveFileList();
+  } catch (...) {
+    EndWaitCursor();
+    throw;
+  }
+  EndWaitCursor();
+  if (failure) std::rethrow_exception(failure);
+  if (ActionList) ActionList->Update();
+}
+
+void TFormMain::AddFolder(const std::string& Folder) {
+  std::vector<TFolderId> scanning;
+  ScanFolder(this, Folder, scanning);
+}
+
+bool TFormMain::CanHandleUrlDrop(const QMimeData* Data) {
+  if (!Data || !Data->hasUrls()) return false;
+  for (const QUrl& url : Data->urls()) {
+    if (url.isLocalFile()) return true;
+  }
+  return false;
+}
+
+void TFormMain::HandleUrlDrop(const QMimeData* Data) {
+  if (!CanHandleUrlDrop(Data)) return;
+  std::vector<std::string> names;
+  for (const QUrl& url : Data->urls()) {
+    if (url.isLocalFile()) names.push_back(url.toLocalFile().toStdString());
+  }
+  WMDropFiles(names);
+}
+
+// ---- The list file ----
+
+void TFormMain::SaveFileList() {
+  TStringList lines;
+  for (int i = 0; i < ListViewFiles->Count(); ++i) {
+    const TFileItem* item = ListViewFiles->Data(i);
+    lines.Add(item->Path + item->FileName);
+  }
+  lines.SaveToFile(ListFileName());
+  TIniFile(IniFileName()).EraseSection("Files");
+}
+
+void TFormMain::WMSaveList() { SaveFileList(); }
+
+void TFormMain::LoadFileList() {
+  const TIniFile ini(IniFileName());
+  TUpdateBracket bracket(ListViewFiles);
+  if (UpperCase(ParamStr(1)) == "-C") {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    AddLines(this, clipboard ? clipboard->text().toStdString() : std::string());
+    return;
+  }
+
+  // The legacy section by key number: "1", "2"... as many numbers as there are non-empty values.
+  TStringList pairs;
+  ini.ReadSectionValues("Files", pairs);
+  TStringList values;
+  for (int i = 0; i < pairs.Count(); ++i) {
+    if (!pairs.ValueFromIndex(i).empty()) values.Add(pairs[i]);
+  }
+  const int count = values.Count();
+  for (int n = 1; n <= count; ++n) AddFile(values.Values(IntToStr(n)));
+
+  const std::string listFile = ListFileName();
+  if (FileExists(listFile)) {
+    TStringList list;
+    list.LoadFromFile(listFile);
+    for (const std::string& line : list) AddFile(line);
+  }
+}

@@ -1,0 +1,15 @@
+// The encoder program's start values (steps 4 and 5 of the main window's creation).
+#include "frontend/ResStr.h"
+#include "frontend/globals.h"
+#include "frontend/main.h"
+#include "platform/SysUtils.h"
+
+void TFormMain::SetCodecPathAndDefaults() {
+  // The settings loader switches to "utils.exe" when the settings file exists.
+  GlobalVars.EncoderPath = ProgramFolder() + SLameExe;
+  GlobalVars.TotalFiles = 0;
+  GlobalVars.LastOpenDir.clear();
+  GlobalVars.OutDir.clear();
+  GlobalVars.DeleteSource = false;
+  SetMP3SettingsDefaults(MP3Settings);
+}

@@ -1,0 +1,237 @@
+// A main window in a program folder of its own (with a blank in its path), whose codec
+// "Lame.exe" is the fake codec of tests/helpers: for the batch and parser tests.
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "frontend/FileUtils.h"
+#include "frontend/globals.h"
+#include "frontend/main.h"
+#include "platform/ActionList.h"
+#include "platform/AppException.h"
+#include "platform/Application.h"
+#include "platform/EnhListView.h"
+#include "platform/SysUtils.h"
+#include "runner/Redirect.h"
+
+namespace batchtest {
+
+inline std::string ReadAll(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+inline void WriteAll(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+inline std::vector<std::string> Lines(const std::string& text) { return SplitLines(text); }
+
+// Pumps events until pred holds or the time is up; whether it holds.
+inline bool PumpUntil(const std::function<bool()>& pred, int ms = 30000) {
+  QElapsedTimer t;
+  t.start();
+  while (!pred()) {
+    if (t.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// The button of a modal dialog whose text is `caption` (with its "&"), or null.
+inline QAbstractButton* ButtonWithText(QWidget* dialog, const std::string& caption) {
+  for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
+    if (b->isVisible() && b->text().toStdString() == caption) return b;
+  return nullptr;
+}
+
+// What a modal dialog showed: its title, its texts (labels) and its buttons' captions.
+struct ShownDialog {
+  std::string Title;
+  std::string Text;
+  std::vector<std::string> Buttons;
+};
+
+inline ShownDialog Describe(QWidget* dialog);
+
+class BatchFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Tmp.isValid());
+    Root = Tmp.path().toStdString() + "/";
+    Prog = Root + "Program Files/Lorvane/";
+    In = Root + "in/";
+    ASSERT_EQ(0, system(("mkdir -p '" + Prog + "' '" + In + "'").c_str()));
+    Codec = Prog + "Lame.exe";
+    ASSERT_EQ(0, symlink(TEST_HELPER_DIR "/fakecodec", Codec.c_str()));
+    RunLog = Root + "runs.txt";
+    setenv("FAKECODEC_LOG", RunLog.c_str(), 1);
+    unsetenv("FAKECODEC_SCRIPT");
+    OverrideExeName(Prog + "Lorvane");
+    OverrideParams({}, true);
+    GlobalVars = TGlobalVars();
+    MP3Settings = TMP3Settings();
+    Form = std::make_unique<TFormMain>();
+    SetApplicationExceptionHandler([this](const std::exception& e) { Errors.push_back(e.what()); });
+    // The start-up message: the window shows, the (empty) list file is read.
+    PumpUntil([] { return false; }, 50);
+    // The 1 s refresh would reset the labels the cases look at after a batch.
+    Form->Timer1->stop();
+  }
+
+  void TearDown() override {
+    if (Form && Form->FRedirector) PumpUntil([this] { return !Form->FRedirector->Active(); }, 5000);
+    Form.reset();
+    SetApplicationExceptionHandler({});
+    OverrideExeName("");
+    OverrideParams({}, false);
+    unsetenv("FAKECODEC_LOG");
+  }
+
+  // An input file of `size` bytes; with a script, the fake codec runs it for this input.
+  std::string Input(const std::string& name, size_t size = 1000, const std::string& script = "") {
+    const std::string path = In + name;
+    WriteAll(path, std::string(size, 'W'));
+    if (!script.empty()) WriteAll(path + ".fake", script);
+    return path;
+  }
+
+  void Add(const std::vector<std::string>& paths) {
+    for (const std::string& p : paths) Form->AddFile(p);
+  }
+
+  // Runs the start action as its button and "-C" do; returns when the command has ended.
+  // What it raises goes to the application's handler, as from a click.
+  void ClickEncode() {
+    Guarded([this] { Form->ActionDecode->Execute(); });
+  }
+
+  // The fake codec's runs: one line of arguments each.
+  std::vector<std::string> Runs() { return Lines(ReadAll(RunLog)); }
+
+  std::vector<std::string> LogFile() { return Lines(ReadAll(Prog + "Lorvane.log")); }
+
+  std::vector<std::string> Rows() {
+    std::vector<std::string> r;
+    for (int i = 0; i < Form->ListViewFiles->Count(); ++i) r.push_back(Form->ListViewFiles->Caption(i));
+    return r;
+  }
+
+  // Runs `step` on the next modal dialog once it is visible, from inside its loop. The codec
+  // runs at idle priority, so on a busy machine a dialog that follows a run can take long.
+  static void OnModal(std::function<void(QWidget*)> step, int timeoutMs = 60000) {
+    auto* timer = new QTimer;
+    QElapsedTimer since;
+    since.start();
+    QObject::connect(timer, &QTimer::timeout, [timer, since, step, timeoutMs] {
+      QWidget* w = QApplication::activeModalWidget();
+      if (w && w->isVisible()) {
+        timer->stop();
+        timer->deleteLater();
+        step(w);
+      } else if (since.elapsed() > timeoutMs) {
+        timer->stop();
+        timer->deleteLater();
+        ADD_FAILURE() << "no modal dialog appeared";
+      }
+    });
+    timer->start(5);
+  }
+
+  // Answers the next modal dialogs in order, each by the button with the given caption,
+  // and records what each showed.
+  void Answer(std::vector<std::string> captions) {
+    if (captions.empty()) return;
+    OnModal([this, captions](QWidget* w) {
+      Shown.push_back(Describe(w));
+      std::vector<std::string> rest(captions.begin() + 1, captions.end());
+      Answer(rest);
+      QAbstractButton* b = ButtonWithText(w, captions.front());
+      if (!b) {
+        ADD_FAILURE() << "no button " << captions.front() << " in \"" << Shown.back().Text << "\"";
+        if (auto* d = qobject_cast<QDialog*>(w)) d->done(-99);
+        return;
+      }
+      b->click();
+    });
+  }
+
+  // Runs `step` once, as soon as `pred` holds, from inside whatever loop is running.
+  void When(std::function<bool()> pred, std::function<void()> step) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, pred, step] {
+      if (!pred()) return;
+      timer->stop();
+      timer->deleteLater();
+      step();
+    });
+    timer->start(2);
+  }
+
+  bool Running(const std::string& name) {
+    return GlobalVars.CurrentName == name && GlobalVars.HeaderSeen && Form->FRedirector->Active();
+  }
+
+  QTemporaryDir Tmp;
+  std::string Root, Prog, In, Codec, RunLog;
+  std::unique_ptr<TFormMain> Form;
+  std::vector<std::string> Errors;
+  std::vector<ShownDialog> Shown;
+};
+
+inline ShownDialog Describe(QWidget* dialog) {
+  ShownDialog d;
+  d.Title = dialog->windowTitle().toStdString();
+  for (QLabel* l : dialog->findChildren<QLabel*>())
+    if (!l->text().isEmpty()) d.Text += (d.Text.empty() ? "" : "\n") + l->text().toStdString();
+  for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
+    if (b->isVisible()) d.Buttons.push_back(b->text().toStdString());
+  return d;
+}
+
+// Script pieces for the fake codec.
+inline std::string Header(const std::string& name = "$IN") {
+  return "err LAME 3.100 64bits (http://lame.sf.net)\\n\n"
+         "err Encoding " + name + " to $OUT\\n\n"
+         "err Encoding as 44.1 kHz j-stereo MPEG-1 Layer III (11x) 128 kbps qval=3\\n\n"
+         "err \\r    Frame          |  CPU time/estim | REAL time/estim | play/CPU |    ETA \\n\n";
+}
+// A progress line of the codec at the given percent (its "%" at column 18).
+inline std::string Progress(int percent) {
+  char line[160];
+  std::snprintf(line, sizeof line, "err \\r  %4d/116   (%3d%%)|    0:01/    0:02|    0:03/    0:04|   12.345x|    0:00 \\n\n",
+                percent * 116 / 100, percent);
+  return line;
+}
+inline std::string Statistics() {
+  return "err ----- bitrate statistics -----\\n 128 [  116] *************\\n\n";
+}
+// A whole good run: header, progress to 100, output, statistics.
+inline std::string GoodRun() { return Header() + Progress(50) + "write 2000\n" + Progress(100) + Statistics(); }
+
+}  // namespace batchtest

@@ -1,0 +1,523 @@
+// The batch with the fake codec: order of runs, booking, the log, stopping, questions,
+// output folders, failures, and one batch with the real LAME.
+#include "tests/BatchFixture.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+
+#include <cerrno>
+
+#include "frontend/MessageDialogs.h"
+#include "frontend/ResStr.h"
+#include "platform/EnhListView.h"
+#include "platform/Skin.h"
+#include "platform/TrayIcon.h"
+
+using namespace batchtest;
+
+namespace {
+
+const char* const kSummary = "Encoded 16 samples in 0:03 (CPU: 0:01) (12.345x x)";
+
+bool IsDuration(const std::string& s) {
+  int h, m, sec;
+  char tail;
+  return std::sscanf(s.c_str(), "%d:%2d:%2d%c", &h, &m, &sec, &tail) == 3 && s.size() >= 7 &&
+         s[s.size() - 3] == ':' && s[s.size() - 6] == ':';
+}
+
+// "Encoded 3 files in 0:00:01" -> the part before the time, and whether the time is one.
+std::string WithoutTime(const std::string& line) {
+  const size_t p = line.rfind(' ');
+  return p != std::string::npos && IsDuration(line.substr(p + 1)) ? line.substr(0, p + 1) + "<t>" : line;
+}
+
+class BatchTest : public BatchFixture {};
+
+// The program folder of every case has a blank in its path ("Program Files").
+TEST_F(BatchTest, ThreeFilesRunInOrderAndTheLogHoldsTheirBlocks) {
+  const std::string a = Input("a.wav", 1000, GoodRun());
+  const std::string b = Input("b.wav", 2000, GoodRun());
+  const std::string c = Input("c.wav", 3000, GoodRun());
+  Add({a, b, c});
+  WriteAll(Prog + "Lorvane.log", "old log\r\n");
+
+  ClickEncode();
+
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+  EXPECT_EQ(BatchFinished, GlobalVars.BatchState);
+  // One run per file, in list order, with the switches and both paths as single arguments.
+  const std::vector<std::string> runs = Runs();
+  ASSERT_EQ(3u, runs.size());
+  EXPECT_EQ("-b | 128 | -m | j | " + a + " | " + In + "a.mp3", runs[0]);
+  EXPECT_EQ("-b | 128 | -m | j | " + b + " | " + In + "b.mp3", runs[1]);
+  EXPECT_EQ("-b | 128 | -m | j | " + c + " | " + In + "c.mp3", runs[2]);
+  EXPECT_TRUE(Rows().empty());
+  EXPECT_TRUE(ReadAll(Prog + "Lorvane.lst").empty());
+  EXPECT_TRUE(FileExists(a)) << "sources stay without DeleteSource";
+
+  const std::vector<std::string> block = {"----- bitrate statistics -----", " 128 [  116] *************",
+                                          kSummary};
+  std::vector<std::string> want;
+  for (int i = 0; i < 3; ++i) {
+    want.insert(want.end(), block.begin(), block.end());
+    want.push_back("");
+  }
+  want.push_back("Encoded 3 files in <t>");
+  std::vector<std::string> log = LogFile();
+  ASSERT_EQ(want.size(), log.size());
+  log.back() = WithoutTime(log.back());
+  EXPECT_EQ(want, log);
+  EXPECT_EQ(GlobalVars.LogLines.Text(), ReadAll(Prog + "Lorvane.log")) << "CR LF after every line";
+
+  EXPECT_EQ("Encoding finished", Form->LabelBatchRemaining->text().toStdString());
+  EXPECT_EQ("Finished encoding", Form->TrayIcon->ToolTip());
+  EXPECT_EQ(3, GlobalVars.DoneFiles);
+  EXPECT_TRUE(Form->isVisible()) << "the exit box is not ticked";
+}
+
+TEST_F(BatchTest, OneFileEndsWithTheOneFileLineAndClosesWhenTicked) {
+  Add({Input("a.wav", 1000, GoodRun())});
+  Form->CheckBoxCloseApp->setChecked(true);
+  ClickEncode();
+  const std::vector<std::string> log = LogFile();
+  ASSERT_EQ(5u, log.size());
+  EXPECT_EQ(kSummary, log[2]);
+  EXPECT_EQ("", log[3]);
+  EXPECT_EQ("Encoded one file in <t>", WithoutTime(log[4]));
+  EXPECT_FALSE(Form->isVisible()) << "a finished batch closes the window when the box is ticked";
+}
+
+TEST_F(BatchTest, ACodecThatEndsBeforeItsHeaderFailsTheFile) {
+  // It leaves an empty output behind, which goes; the second file runs, the first once only.
+  const std::string a = Input("a.wav", 1000, "err LAME 3.100\\nEncoding $IN to $OUT\\n\nwrite 0\nexit 0\n");
+  const std::string b = Input("b.wav", 1000, GoodRun());
+  Add({a, b});
+  WriteAll(Prog + "Lorvane.log", "old log\r\n");
+  Form->CheckBoxCloseApp->setChecked(true);
+  Answer({"&No"});
+
+  ClickEncode();
+
+  ASSERT_EQ(1u, Shown.size());
+  EXPECT_EQ("warning", Shown[0].Title);
+  EXPECT_EQ("At least one error occurred. Do you want to view the log?", Shown[0].Text);
+  EXPECT_EQ((std::vector<std::string>{"&Yes", "&No", "Cancel"}), Shown[0].Buttons);
+  EXPECT_EQ(2u, Runs().size());
+  EXPECT_EQ((std::vector<std::string>{"a.wav"}), Rows()) << "the failed row is moved behind the others";
+  EXPECT_FALSE(FileExists(In + "a.mp3")) << "the empty output is deleted";
+  EXPECT_TRUE(FileExists(In + "b.mp3"));
+  const std::vector<std::string> want = {"An error occurred while trying to encode \"" + a + "\"!",
+                                         "",
+                                         "----- bitrate statistics -----",
+                                         " 128 [  116] *************",
+                                         kSummary,
+                                         "",
+                                         "Encoded one file in <t>",
+                                         "One file couldn't be encoded, probably wrong format or using with other application."};
+  std::vector<std::string> log = GlobalVars.LogLines.Lines();
+  ASSERT_EQ(want.size(), log.size());
+  log[6] = WithoutTime(log[6]);
+  EXPECT_EQ(want, log);
+  EXPECT_EQ("old log\r\n", ReadAll(Prog + "Lorvane.log")) << "No leaves the previous log";
+  EXPECT_TRUE(Form->isVisible()) << "a batch with errors never closes the program";
+}
+
+TEST_F(BatchTest, ViewingTheLogAfterAnErrorShowsItAndThenWritesIt) {
+  Add({Input("a.wav", 1000, "exit 1\n"), Input("b.wav", 1000, "exit 2\n")});
+  std::string memo;
+  OnModal([&](QWidget* box) {
+    ButtonWithText(box, "&Yes")->click();
+    OnModal([&](QWidget* log) {
+      Shown.push_back(Describe(log));
+      if (auto* m = log->findChild<QPlainTextEdit*>("MemoLog")) memo = m->toPlainText().toStdString();
+      ButtonWithText(log, "&OK")->click();
+    });
+  });
+  ClickEncode();
+  ASSERT_EQ(1u, Shown.size());
+  EXPECT_EQ("Lorvane Log", Shown[0].Title);
+  std::vector<std::string> lines = GlobalVars.LogLines.Lines();
+  ASSERT_EQ(6u, lines.size());
+  EXPECT_EQ("2 files couldn't be encoded, probably wrong format or using with other application.", lines[5]);
+  EXPECT_EQ("Encoded 0 files in <t>", WithoutTime(lines[4]));
+  std::string joined;
+  for (size_t i = 0; i < lines.size(); ++i) joined += (i ? "\n" : "") + lines[i];
+  EXPECT_EQ(joined, memo);
+  EXPECT_EQ(GlobalVars.LogLines.Text(), ReadAll(Prog + "Lorvane.log"));
+}
+
+TEST_F(BatchTest, TheExitStatusAndTheOutputJudgeARunThatShowedItsHeader) {
+  // A failed run keeps its source even with DeleteSource, and a non-empty output stays.
+  struct Case {
+    const char* name;
+    std::string script;
+    bool failed;
+  } cases[] = {
+      {"exit code", Header() + Progress(100) + "write 500\nexit 3\n", true},
+      {"signal", Header() + Progress(100) + "write 500\nsignal 15\n", true},
+      {"no output", Header() + Progress(100), true},
+      {"empty output", Header() + Progress(100) + "write 0\n", true},
+      {"good", Header() + Progress(100) + "write 500\n", false},
+  };
+  GlobalVars.DeleteSource = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string in = Input("x.wav", 100, c.script);
+    std::remove((In + "x.mp3").c_str());
+    Form->AddFile(in);
+    if (c.failed) Answer({"&No"});
+    ClickEncode();
+    EXPECT_EQ(c.failed ? 1 : 0, GlobalVars.FailedFiles);
+    EXPECT_EQ(c.failed, FileExists(in)) << "the source is deleted only after a good run";
+    Form->ActionClearListExecute();
+    PumpUntil([] { return false; }, 20);
+  }
+}
+
+TEST_F(BatchTest, StopNowDuringTheSecondOfThreeBooksNothingForIt) {
+  const std::string hang = Header() + Progress(10) + "hang 20000\n";
+  Add({Input("a.wav", 1000, GoodRun()), Input("b.wav", 1000, hang), Input("c.wav", 1000, GoodRun())});
+  GlobalVars.PlaySound = false;
+  Form->CheckBoxCloseApp->setChecked(true);
+  When([this] { return Running("b.wav"); }, [this] {
+    Answer({"Stop now"});
+    Form->btnCancelClick();
+  });
+
+  ClickEncode();
+
+  ASSERT_EQ(1u, Shown.size());
+  EXPECT_EQ("Question", Shown[0].Title);
+  EXPECT_EQ("Do you want to stop encoding now or stop encoding when the currently processed file is done?",
+            Shown[0].Text);
+  EXPECT_EQ((std::vector<std::string>{"Stop now", "When done", "Cancel"}), Shown[0].Buttons);
+  EXPECT_EQ(BatchStopNow, GlobalVars.BatchState);
+  EXPECT_TRUE(PumpUntil([this] { return !Form->FRedirector->Active(); }));
+  EXPECT_TRUE(Form->FRedirector->ExitStatus().KilledByUs);
+  EXPECT_EQ((std::vector<std::string>{"b.wav", "c.wav"}), Rows());
+  EXPECT_EQ(1, GlobalVars.DoneFiles);
+  EXPECT_EQ(0, GlobalVars.FailedFiles);
+  // The first file's lines, an empty line before the next, and no end lines.
+  EXPECT_EQ((std::vector<std::string>{"----- bitrate statistics -----", " 128 [  116] *************", kSummary, ""}),
+            LogFile());
+  EXPECT_TRUE(Form->isVisible()) << "a stopped batch never closes the program";
+}
+
+TEST_F(BatchTest, WhenDoneEndsTheBatchAfterTheCurrentFile) {
+  const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) +
+                           "write 100\n" + Statistics();
+  Add({Input("a.wav", 1000, GoodRun()), Input("b.wav", 1000, wait), Input("c.wav", 1000, GoodRun())});
+  Form->CheckBoxCloseApp->setChecked(true);
+  When([this] { return Running("b.wav"); }, [this] {
+    Answer({"When done"});
+    Form->btnCancelClick();
+    WriteAll(Root + "go", "");
+  });
+
+  ClickEncode();
+
+  EXPECT_EQ(BatchFinished, GlobalVars.BatchState);
+  EXPECT_EQ(2u, Runs().size());
+  EXPECT_EQ((std::vector<std::string>{"c.wav"}), Rows());
+  const std::vector<std::string> log = LogFile();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ("Encoded 2 files in <t>", WithoutTime(log.back()));
+  EXPECT_NE("Encoding finished", Form->LabelBatchRemaining->text().toStdString());
+  EXPECT_FALSE(Form->isVisible()) << "a finished batch closes the program when ticked";
+}
+
+TEST_F(BatchTest, WhenDoneThenCancelRunsTheBatchToItsEnd) {
+  const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) +
+                           "write 100\n";
+  Add({Input("a.wav", 1000, wait), Input("b.wav", 1000, GoodRun()), Input("c.wav", 1000, GoodRun())});
+  When([this] { return Running("a.wav"); }, [this] {
+    Answer({"When done"});
+    Form->btnCancelClick();
+    EXPECT_TRUE(GlobalVars.StopWhenDone);
+    EXPECT_EQ(BatchStopWhenDone, GlobalVars.BatchState);
+    Answer({"Cancel"});
+    Form->btnCancelClick();
+    WriteAll(Root + "go", "");
+  });
+  ClickEncode();
+  EXPECT_FALSE(GlobalVars.StopWhenDone);
+  EXPECT_EQ(3u, Runs().size());
+  EXPECT_TRUE(Rows().empty());
+  EXPECT_EQ("Encoded 3 files in <t>", WithoutTime(LogFile().back()));
+}
+
+TEST_F(BatchTest, TheLastFileEndingWhileTheCancelQuestionIsOpenKeepsTheBatchFinished) {
+  const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) +
+                           "write 100\n";
+  Add({Input("a.wav", 1000, GoodRun()), Input("b.wav", 1000, wait)});
+  When([this] { return Running("b.wav"); }, [this] {
+    OnModal([this](QWidget* question) {
+      // The codec ends while the question is open; its end is booked inside the question.
+      WriteAll(Root + "go", "");
+      EXPECT_TRUE(PumpUntil([] { return GlobalVars.BatchState == BatchFinished; }));
+      ButtonWithText(question, "Stop now")->click();
+    });
+    Form->btnCancelClick();
+  });
+  ClickEncode();
+  EXPECT_EQ(BatchFinished, GlobalVars.BatchState);
+  EXPECT_FALSE(GlobalVars.StopWhenDone);
+  EXPECT_EQ("Encoded 2 files in <t>", WithoutTime(LogFile().back()));
+}
+
+TEST_F(BatchTest, OverwriteQuestions) {
+  struct Case {
+    std::vector<std::string> answers;
+    size_t questions;
+    bool runs;
+  } cases[] = {
+      {{"Yes to &All"}, 1, true},
+      {{"&Yes", "&Yes"}, 2, true},
+      {{"&Yes", "&No"}, 2, false},
+      {{"Cancel"}, 1, false},
+      {{"&No"}, 1, false},
+  };
+  const std::string a = Input("a.wav", 1000, GoodRun()), b = Input("b.wav", 1000, GoodRun()),
+                    c = Input("c.wav", 1000, GoodRun());
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.answers.front() + " then " + k.answers.back());
+    Form->ActionClearListExecute();
+    PumpUntil([] { return false; }, 20);
+    std::remove(RunLog.c_str());
+    WriteAll(In + "a.mp3", "old");
+    WriteAll(In + "c.mp3", "old");
+    std::remove((In + "b.mp3").c_str());
+    Shown.clear();
+    Add({a, b, c});
+    Answer(k.answers);
+    ClickEncode();
+    ASSERT_EQ(k.questions, Shown.size());
+    EXPECT_EQ("Overwrite file?", Shown[0].Title);
+    EXPECT_EQ("File \"" + In + "a.mp3\" already exists.\n\nAre you sure overwrite it?", Shown[0].Text);
+    EXPECT_EQ((std::vector<std::string>{"&Yes", "&No", "Cancel", "Yes to &All"}), Shown[0].Buttons);
+    if (k.questions > 1) {
+      EXPECT_EQ("File \"" + In + "c.mp3\" already exists.\n\nAre you sure overwrite it?", Shown[1].Text);
+    }
+    EXPECT_EQ(k.runs ? 3u : 0u, Runs().size());
+    EXPECT_EQ(k.runs ? 0u : 3u, Rows().size());
+    PumpUntil([this] { return !Form->FRedirector->Active(); });
+  }
+}
+
+TEST_F(BatchTest, AMissingOutDirIsCreatedByTheFirstRunWhileTheChecksLookBesideTheInputs) {
+  GlobalVars.OutDir = Root + "out/";
+  const std::string a = Input("a.wav", 1000, GoodRun());
+  WriteAll(In + "a.mp3", "beside");
+  Add({a});
+  Answer({"&Yes"});
+  ClickEncode();
+  ASSERT_EQ(1u, Shown.size()) << "the check looked beside the input";
+  EXPECT_TRUE(DirectoryExists(Root + "out/"));
+  EXPECT_TRUE(FileExists(Root + "out/a.mp3"));
+  EXPECT_EQ("beside", ReadAll(In + "a.mp3"));
+  EXPECT_EQ("-b | 128 | -m | j | " + a + " | " + Root + "out/a.mp3", Runs().at(0));
+}
+
+TEST_F(BatchTest, AnOutDirWhoseParentIsMissingStopsTheFirstFileFromStarting) {
+  GlobalVars.OutDir = Root + "missing/out/";
+  Add({Input("a.wav", 1000, GoodRun())});
+  WriteAll(Prog + "Lorvane.log", "old log\r\n");
+  ClickEncode();
+  ASSERT_EQ(1u, Errors.size());
+  EXPECT_EQ(InOutErrorMessage(ENOENT), Errors[0]);
+  EXPECT_EQ(BatchWorking, GlobalVars.BatchState) << "left before the batch loop";
+  EXPECT_FALSE(Form->FRedirector->Active());
+  EXPECT_TRUE(Runs().empty());
+  EXPECT_EQ("old log\r\n", ReadAll(Prog + "Lorvane.log"));
+  EXPECT_EQ("Starting...", Form->TrayIcon->ToolTip());
+  // The next start command resets everything.
+  GlobalVars.OutDir = Root + "out/";
+  ClickEncode();
+  EXPECT_EQ(BatchFinished, GlobalVars.BatchState);
+}
+
+TEST_F(BatchTest, ALaterFileThatCannotStartEndsTheBatch) {
+  const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) +
+                           "write 100\n";
+  Add({Input("a.wav", 1000, wait), Input("b.wav", 1000, GoodRun())});
+  When([this] { return Running("a.wav"); }, [this] {
+    ::unlink(Codec.c_str());
+    WriteAll(Root + "go", "");
+  });
+  ClickEncode();
+  ASSERT_EQ(1u, Errors.size());
+  EXPECT_EQ("Error creating process : 2", Errors[0]);
+  EXPECT_EQ(BatchStopNow, GlobalVars.BatchState);
+  EXPECT_EQ((std::vector<std::string>{"b.wav"}), Rows());
+  EXPECT_FALSE(LogFile().empty()) << "the log of the stopped batch is written";
+}
+
+TEST_F(BatchTest, AFailureInsideTheBookingIsShownAndEndsTheBatch) {
+  // The list file cannot be written: removing the done row raises.
+  ASSERT_EQ(0, ::mkdir((Prog + "Lorvane.lst").c_str(), 0777));
+  Add({Input("a.wav", 1000, GoodRun()), Input("b.wav", 1000, GoodRun())});
+  ClickEncode();
+  ASSERT_FALSE(Errors.empty());
+  EXPECT_NE(std::string::npos, Errors[0].find("Cannot create file " + Prog + "Lorvane.lst")) << Errors[0];
+  EXPECT_EQ(BatchStopNow, GlobalVars.BatchState);
+  EXPECT_TRUE(PumpUntil([this] { return !Form->FRedirector->Active(); }));
+  EXPECT_EQ(1u, Runs().size());
+}
+
+TEST_F(BatchTest, RowsAddedDuringABatchRunAndFailedRowsRunOnce) {
+  const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) +
+                           "write 100\n";
+  const std::string a = Input("a.wav", 1000, "exit 1\n"), b = Input("b.wav", 1000, wait),
+                    c = Input("c.wav", 1000, GoodRun());
+  Add({a, b});
+  Answer({"&No"});
+  When([this] { return Running("b.wav"); }, [this, c] {
+    Form->AddFile(c);  // lands behind the failed a.wav
+    WriteAll(Root + "go", "");
+  });
+  ClickEncode();
+  const std::vector<std::string> runs = Runs();
+  ASSERT_EQ(3u, runs.size());
+  EXPECT_NE(std::string::npos, runs[2].find("c.wav"));
+  EXPECT_EQ((std::vector<std::string>{"a.wav"}), Rows());
+  EXPECT_EQ(2, GlobalVars.DoneFiles);
+  EXPECT_EQ(1, GlobalVars.FailedFiles);
+  EXPECT_EQ(BatchFinished, GlobalVars.BatchState);
+}
+
+TEST_F(BatchTest, RemovingAFailedRowDuringTheBatchNeitherHangsNorSkipsRows) {
+  // a fails; b runs while the user removes a; the counted test would now end after b and
+  // never run c, or never end once c is done.
+  const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) +
+                           "write 100\n";
+  Add({Input("a.wav", 1000, "exit 1\n"), Input("b.wav", 1000, wait), Input("c.wav", 1000, GoodRun())});
+  Answer({"&No"});
+  When([this] { return Running("b.wav"); }, [this] {
+    ASSERT_EQ((std::vector<std::string>{"b.wav", "c.wav", "a.wav"}), Rows());
+    Form->ListViewFiles->SetSelected(2, true);
+    Form->ActionRemoveExecute();
+    WriteAll(Root + "go", "");
+  });
+  ClickEncode();
+  EXPECT_EQ(3u, Runs().size());
+  EXPECT_TRUE(Rows().empty());
+  EXPECT_EQ(BatchFinished, GlobalVars.BatchState);
+}
+
+TEST_F(BatchTest, AnEmptyBatchComputesNoPercentAndCompletes) {
+  Add({Input("a.wav", 0, GoodRun()), Input("b.wav", 0, GoodRun())});
+  GlobalVars.BatchPercent = 37;
+  Form->ProgressBarBatch->setValue(370);
+  ClickEncode();
+  EXPECT_EQ(BatchFinished, GlobalVars.BatchState);
+  EXPECT_EQ(0, GlobalVars.TotalBytes);
+  EXPECT_EQ(37, GlobalVars.BatchPercent);
+  EXPECT_EQ("Encoded 2 files in <t>", WithoutTime(LogFile().back()));
+}
+
+TEST_F(BatchTest, AMissingCodecIsNamedAndNothingChanges) {
+  ::unlink(Codec.c_str());
+  Add({Input("a.wav", 1000, GoodRun())});
+  GlobalVars.LogLines.Add("kept");
+  Answer({"OK"});
+  ClickEncode();
+  ASSERT_EQ(1u, Shown.size());
+  EXPECT_EQ("Hint", Shown[0].Title);
+  EXPECT_EQ("The file \"" + Codec + "\" couldn't be found.", Shown[0].Text);
+  EXPECT_EQ((std::vector<std::string>{"a.wav"}), Rows());
+  EXPECT_EQ(BatchNotStarted, GlobalVars.BatchState);
+  EXPECT_EQ((std::vector<std::string>{"kept"}), GlobalVars.LogLines.Lines());
+  EXPECT_FALSE(FileExists(Prog + "Lorvane.log"));
+}
+
+TEST_F(BatchTest, AnEmptyListAndAnOutputEqualToItsInputAreRefused) {
+  // The start action is disabled on an empty list: the command itself says so.
+  Answer({"OK"});
+  Form->ActionDecodeExecute();
+  ASSERT_EQ(1u, Shown.size());
+  EXPECT_EQ("There are no files to encode!", Shown[0].Text);
+  EXPECT_EQ("Hint", Shown[0].Title);
+
+  GlobalVars.FileTypes.Add("Test (*.mp3)=*.mp3");
+  Add({Input("a.mp3", 1000, GoodRun())});
+  Answer({"OK"});
+  ClickEncode();
+  ASSERT_EQ(2u, Shown.size());
+  EXPECT_EQ("Information", Shown[1].Title);
+  EXPECT_EQ("Input file and output file must be different!", Shown[1].Text);
+  EXPECT_TRUE(Runs().empty());
+}
+
+TEST_F(BatchTest, ANameWithADoubleQuoteStaysOneArgument) {
+  const std::string a = Input("say \"hi\" -b 8 .wav", 1000, GoodRun());
+  Add({a});
+  ClickEncode();
+  EXPECT_EQ(BatchFinished, GlobalVars.BatchState);
+  EXPECT_EQ("-b | 128 | -m | j | " + a + " | " + In + "say \"hi\" -b 8 .mp3", Runs().at(0));
+  EXPECT_TRUE(FileExists(In + "say \"hi\" -b 8 .mp3"));
+}
+
+// A line with the four fields at their columns: 9, 21, 39 and 57.
+std::string FieldLine(const std::string& a, const std::string& b, const std::string& c,
+                      const std::string& d) {
+  std::string line(66, ' ');
+  line.replace(8, a.size(), a);
+  line.replace(20, b.size(), b);
+  line.replace(38, c.size(), c);
+  line.replace(56, d.size(), d);
+  return line;
+}
+
+TEST_F(BatchTest, TheSummaryLineTakesFourFieldsOfTheLastProgressLine) {
+  struct Case {
+    std::string line;
+    std::string logged;  // empty: no line
+  } cases[] = {
+      {"   116/116   (100%)|    0:01/    0:02|    0:03/    0:04|   12.345x|    0:00 ", kSummary},
+      {FieldLine("51200", "0:07", "0:09", "77.5"), "Encoded 51200 samples in 0:09 (CPU: 0:07) (77.5 x)"},
+      {FieldLine("00042", "", "", ""), "Encoded 00042 samples in  (CPU: ) ( x)"},
+      {"        12345", "Encoded 12345 samples in  (CPU: ) ( x)"},
+      {"   11", ""},
+      {"", ""},
+      {FieldLine("0", "1", "2", "3"), ""},
+      {FieldLine("-5", "1", "2", "3"), ""},
+      {FieldLine("$1F", "1", "2", "3"), ""},
+      {FieldLine("12x", "1", "2", "3"), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    GlobalVars.LogLines.Clear();
+    GlobalVars.LastProgressLine = c.line;
+    Form->LogSummaryLine();
+    EXPECT_EQ(c.logged.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.logged},
+              GlobalVars.LogLines.Lines());
+  }
+}
+
+TEST_F(BatchTest, TheRealLameEncodesABatch) {
+  ::unlink(Codec.c_str());
+  ASSERT_EQ(0, symlink("/usr/bin/lame", Codec.c_str()));
+  const std::string a = In + "tone.wav";
+  ASSERT_EQ(0, system(("sox -n -r 44100 -c 2 -b 16 '" + a + "' synth 2 sine 440 vol 0.5").c_str()));
+  Add({a});
+  ClickEncode();
+  EXPECT_TRUE(Errors.empty());
+  EXPECT_EQ(1, GlobalVars.DoneFiles);
+  EXPECT_EQ(100, GlobalVars.FilePercent);
+  EXPECT_EQ(15, GlobalVars.PercentColumn);
+  EXPECT_GT(GetFileSizeByName(In + "tone.mp3"), 10000);
+  EXPECT_EQ("Encoded one file in <t>", WithoutTime(LogFile().back()));
+}
+
+TEST_F(BatchTest, TheCancelCommandDoesNothingOutsideABatch) {
+  GlobalVars.BatchState = BatchNotStarted;
+  Form->ActionCancelExecute();
+  GlobalVars.BatchState = BatchFinished;
+  Form->ActionCancelExecute();
+  EXPECT_TRUE(Shown.empty());
+  EXPECT_EQ(BatchFinished, GlobalVars.BatchState);
+}
+
+}  // namespace

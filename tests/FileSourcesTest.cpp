@@ -1,0 +1,441 @@
+#include "tests/FileListFixture.h"
+
+#include "frontend/MessageDialogs.h"
+#include "platform/IniFiles.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace filelisttest;
+
+namespace {
+
+class FileSources : public FileListFixture {
+ protected:
+  void TearDown() override {
+    TFormMain::TOpenDialog::ExecuteHook = nullptr;
+    FileListFixture::TearDown();
+  }
+
+  std::string IniValue(const std::string& section, const std::string& key) {
+    return TIniFile(IniFile()).ReadString(section, key, "<none>");
+  }
+  bool HasLegacySection() { return TIniFile(IniFile()).SectionExists("Files"); }
+  void WriteLegacy(const std::vector<std::pair<std::string, std::string>>& keys) {
+    TIniFile ini(IniFile());
+    for (const auto& [k, v] : keys) ini.WriteString("Files", k, v);
+  }
+};
+
+// What the tests' open dialog saw and answers.
+struct DialogScript {
+  static inline bool Ok = true;
+  static inline std::vector<std::string> Files;
+  static inline std::string SeenInitialDir, SeenFileName, SeenFilter;
+  static inline int Calls = 0;
+  static bool Answer(TFormMain::TOpenDialog& d) {
+    ++Calls;
+    SeenInitialDir = d.InitialDir;
+    SeenFileName = d.FileName;
+    SeenFilter = d.Filter;
+    if (!Ok) return false;
+    d.Files = Files;
+    d.FileName = Files.empty() ? "" : Files.front();
+    return true;
+  }
+  static void Use(bool ok, std::vector<std::string> files) {
+    Ok = ok;
+    Files = std::move(files);
+    Calls = 0;
+    TFormMain::TOpenDialog::ExecuteHook = &Answer;
+  }
+};
+
+// ---- The list file ----
+
+TEST_F(FileSources, SaveWritesEveryLineWithCRLFThenErasesTheLegacySection) {
+  const std::string a = File("a.wav"), b = File("b.wav", 10, Folder("sub"));
+  Form->AddFile(a);
+  Form->AddFile(b);
+  WriteLegacy({{"1", a}});
+  TIniFile(IniFile()).WriteString("System", "LastOpenDir", "/keep/");
+  Form->SaveFileList();
+  EXPECT_EQ(ListFileText(), a + "\r\n" + b + "\r\n");
+  EXPECT_FALSE(HasLegacySection());
+  EXPECT_EQ(IniValue("System", "LastOpenDir"), "/keep/");
+
+  Form->ActionClearListExecute();
+  PumpFor(20);
+  EXPECT_TRUE(FileExists(ListFile()));
+  EXPECT_EQ(ListFileText(), "");  // an empty list: 0 bytes
+}
+
+TEST_F(FileSources, ListFileThatCannotBeCreated) {
+  Form->AddFile(File("a.wav"));
+  WriteLegacy({{"1", In + "a.wav"}});
+  ASSERT_EQ(mkdir(ListFile().c_str(), 0755), 0);  // a folder stands where the file goes
+  try {
+    Form->SaveFileList();
+    FAIL() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Cannot create file " + ListFile());
+  }
+  EXPECT_TRUE(HasLegacySection());  // not erased after a failed write
+}
+
+TEST_F(FileSources, SettingsFileThatRefusesTheErase) {
+  Form->AddFile(File("a.wav"));
+  ASSERT_EQ(unlink(IniFile().c_str()), 0);
+  ASSERT_EQ(mkdir(IniFile().c_str(), 0755), 0);
+  try {
+    Form->SaveFileList();
+    FAIL() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Unable to write to " + IniFile());
+  }
+  EXPECT_EQ(ListFileText(), In + "a.wav\r\n");  // written already
+}
+
+TEST_F(FileSources, APostedSaveReportsItsFailure) {
+  Form->AddFile(File("a.wav"));
+  ASSERT_EQ(mkdir(ListFile().c_str(), 0755), 0);
+  Form->PostMessage(WM_SAVELIST);
+  PumpFor(20);
+  EXPECT_EQ(Errors, std::vector<std::string>{"Cannot create file " + ListFile()});
+}
+
+// ---- Loading at start ----
+
+class LoadAtStart : public FileSources {
+ protected:
+  void Reload(const std::vector<std::string>& params) {
+    Form->ActionClearListExecute();
+    PumpFor(10);
+    Restore();
+    OverrideParams(params, true);
+    Form->LoadFileList();
+  }
+  // The list file and legacy section as a test laid them, again (the clear saved).
+  void Restore() {
+    WriteAll(ListFile(), ListText);
+    if (!Legacy.empty()) WriteLegacy(Legacy);
+  }
+  std::string ListText;
+  std::vector<std::pair<std::string, std::string>> Legacy;
+};
+
+TEST_F(LoadAtStart, LegacyKeysByNumberThenTheListFile) {
+  const std::string a = File("a.wav"), b = File("b.wav"), c = File("c.wav"), e = File("e.wav");
+  Legacy = {{"1", a}, {"2", b}, {"5", e}};
+  ListText = c + "\r\n" + a + "\n" + In + "gone.wav\r\n" + In + "x.mp3\r\n";
+  Reload({});
+  // Three non-empty keys: "1", "2" and "3" are asked for; "5" is not.
+  EXPECT_EQ(FullRows(), (std::vector<std::string>{a, b, c}));
+  // Nothing is written by a load.
+  EXPECT_EQ(ListFileText(), ListText);
+  EXPECT_TRUE(HasLegacySection());
+  EXPECT_EQ(List->UpdateCount(), 0);
+
+  // A key with an empty value does not count.
+  Legacy = {{"1", ""}, {"2", b}, {"3", a}};
+  ListText = "";
+  TIniFile(IniFile()).EraseSection("Files");
+  Reload({});
+  EXPECT_EQ(FullRows(), (std::vector<std::string>{b}));
+}
+
+TEST_F(LoadAtStart, ClipboardInsteadWithEitherCase) {
+  const std::string a = File("a.wav"), b = File("b.wav"), c = File("c.wav");
+  Legacy = {{"1", c}};
+  ListText = c + "\r\n";
+  for (const char* param : {"-c", "-C"}) {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(a + "\r\n\r\n" + b + "\n"));
+    Reload({param});
+    EXPECT_EQ(FullRows(), (std::vector<std::string>{a, b})) << param;
+    EXPECT_EQ(ListFileText(), ListText) << param;
+  }
+  QGuiApplication::clipboard()->clear();
+  Reload({"-C"});
+  EXPECT_EQ(List->Count(), 0);
+  EXPECT_EQ(ListFileText(), ListText);
+  // Any other parameter reads the kept list.
+  Reload({"-x"});
+  EXPECT_EQ(FullRows(), (std::vector<std::string>{c}));
+}
+
+TEST_F(LoadAtStart, ListFileThatCannotBeOpened) {
+  const std::string a = File("a.wav");
+  Form->ActionClearListExecute();
+  PumpFor(10);
+  TIniFile(IniFile()).WriteString("Files", "1", a);
+  // A socket in the list file's place: it exists, but cannot be opened (also by root).
+  unlink(ListFile().c_str());
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un addr {};
+  addr.sun_family = AF_UNIX;
+  ASSERT_LT(ListFile().size(), sizeof addr.sun_path);
+  std::strcpy(addr.sun_path, ListFile().c_str());
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  OverrideParams({}, true);
+  try {
+    Form->LoadFileList();
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Cannot open file " + ListFile());
+  }
+  close(fd);
+  EXPECT_EQ(FullRows(), (std::vector<std::string>{a}));  // rows loaded before stay
+  EXPECT_EQ(List->UpdateCount(), 0);
+}
+
+class StartWithFiles : public FileSources {
+ protected:
+  void BeforeWindow() override {
+    A = File("a.wav");
+    B = File("b.wav");
+    WriteAll(ListFile(), B + "\r\n" + A + "\r\n");
+    TIniFile(IniFile()).WriteString("Files", "1", A);
+  }
+  std::string A, B;
+};
+
+TEST_F(StartWithFiles, OnePathInBothPlacesGivesOneRow) {
+  EXPECT_EQ(FullRows(), (std::vector<std::string>{A, B}));
+  EXPECT_FALSE(List->SortArrowsShown());
+  // The first change saves: the legacy section goes.
+  List->SetSelected(1, true);
+  Form->ActionRemoveExecute();
+  PumpFor(20);
+  EXPECT_EQ(ListFileText(), A + "\r\n");
+  EXPECT_FALSE(HasLegacySection());
+}
+
+// ---- The add-files dialog ----
+
+TEST_F(FileSources, AddFilesDialogStoresTheFolderAtOnce) {
+  const std::string sub = Folder("sub");
+  const std::string a = File("a.wav", 10, sub), b = File("b.wav");
+  GlobalVars.LastOpenDir = "/start/";
+  DialogScript::Use(true, {a, b});
+  Form->ActionAddFilesExecute();
+  EXPECT_EQ(DialogScript::SeenInitialDir, "/start/");
+  EXPECT_EQ(DialogScript::SeenFilter, "Wave Files (*.wav)|*.wav|Playlists (*.m3u;*.pls)|*.m3u;*.pls|All Files|*.*");
+  EXPECT_EQ(FullRows(), (std::vector<std::string>{a, b}));
+  EXPECT_EQ(ListFileText(), a + "\r\n" + b + "\r\n");
+  EXPECT_EQ(GlobalVars.LastOpenDir, sub);
+  EXPECT_EQ(IniValue("System", "LastOpenDir"), sub);
+  EXPECT_EQ(Form->OpenDialog.FileName, "");  // several chosen: an empty name box next time
+  EXPECT_TRUE(Form->FListChanged);
+  EXPECT_EQ(WaitCursorCount, 0);
+  EXPECT_EQ(List->UpdateCount(), 0);
+
+  // One file: its name is offered again.
+  DialogScript::Use(true, {b});
+  Form->ActionAddFilesExecute();
+  EXPECT_EQ(DialogScript::SeenInitialDir, sub);
+  EXPECT_EQ(Form->OpenDialog.FileName, b);
+  EXPECT_EQ(GlobalVars.LastOpenDir, In);
+}
+
+TEST_F(FileSources, CancelledDialogChangesOnlyTheFlag) {
+  GlobalVars.LastOpenDir = "/start/";
+  WriteAll(ListFile(), "kept");
+  DialogScript::Use(false, {});
+  Form->FListChanged = false;
+  Form->ActionAddFilesExecute();
+  EXPECT_EQ(DialogScript::Calls, 1);
+  EXPECT_TRUE(Form->FListChanged);
+  EXPECT_EQ(GlobalVars.LastOpenDir, "/start/");
+  EXPECT_EQ(IniValue("System", "LastOpenDir"), "<none>");
+  EXPECT_EQ(ListFileText(), "kept");
+}
+
+TEST_F(FileSources, DialogOpensPlaylistsAndTakesTypedNames) {
+  const std::string lists = Folder("lists");
+  const std::string a = File("a.wav", 10, lists), c = File("c.wav", 10, lists), x = File("x.wav");
+  WriteAll(lists + "mix.m3u", "#EXTM3U\r\na.wav\r\nother.m3u\r\n");
+  WriteAll(lists + "other.m3u", "c.wav\r\n");
+  WriteAll(lists + "mix.pls", "[playlist]\r\nNumberOfEntries=1\r\nFile1=c.wav\r\n");
+  DialogScript::Use(true, {lists + "mix.m3u", In + "typed.wav", In + "typed.pls", lists + "mix.pls", x});
+  Form->ActionAddFilesExecute();
+  // No row for the chosen playlists; the playlist named inside one becomes a row.
+  EXPECT_EQ(FullRows(), (std::vector<std::string>{a, lists + "other.m3u", c, x}));
+  EXPECT_TRUE(Errors.empty());
+}
+
+TEST_F(FileSources, MissingM3UEndsTheAddition) {
+  const std::string a = File("a.wav"), b = File("b.wav");
+  GlobalVars.LastOpenDir = "/start/";
+  WriteAll(ListFile(), "kept");
+  DialogScript::Use(true, {a, In + "missing.m3u", b});
+  Form->FListChanged = false;
+  try {
+    Form->ActionAddFilesExecute();
+    FAIL() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "File not found");
+  }
+  EXPECT_EQ(FullRows(), std::vector<std::string>{a});  // rows before it stay
+  EXPECT_EQ(ListFileText(), "kept");                   // not saved
+  EXPECT_EQ(GlobalVars.LastOpenDir, "/start/");
+  EXPECT_EQ(IniValue("System", "LastOpenDir"), "<none>");
+  EXPECT_EQ(WaitCursorCount, 0);
+  EXPECT_EQ(List->UpdateCount(), 0);
+  // The command does not set the flag after a failure (a row added before it would).
+  Form->FListChanged = false;
+  DialogScript::Use(true, {In + "missing.m3u"});
+  EXPECT_THROW(Form->ActionAddFilesExecute(), EInOutError);
+  EXPECT_FALSE(Form->FListChanged);
+}
+
+TEST_F(FileSources, TheRealDialogTakesSeveralNamesThatNeedNotExist) {
+  File("b.wav");
+  Form->OpenDialog.InitialDir = In;
+  Form->OpenDialog.FileName.clear();
+  std::string seenDir;
+  bool multi = false;
+  QTimer::singleShot(0, [&] {
+    QApplication::processEvents();
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) {
+      ADD_FAILURE() << "no file dialog";
+      return;
+    }
+    seenDir = dialog->directory().absolutePath().toStdString() + "/";
+    for (QAbstractItemView* v : dialog->findChildren<QAbstractItemView*>())
+      if (v->objectName() == "listView") multi = v->selectionMode() == QAbstractItemView::ExtendedSelection;
+    auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+    if (!edit) {
+      ADD_FAILURE() << "no name box";
+      dialog->reject();
+      return;
+    }
+    edit->setText("\"typed.m3u\" \"b.wav\"");
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  ASSERT_TRUE(Form->OpenDialog.Execute(Form.get()));
+  EXPECT_EQ(seenDir, In);
+  EXPECT_TRUE(multi);
+  EXPECT_EQ(Form->OpenDialog.Files, (std::vector<std::string>{In + "typed.m3u", In + "b.wav"}));
+}
+
+// ---- Drops and folder scans ----
+
+TEST_F(FileSources, DroppedFolderAddsEveryLevelHiddenFilesToo) {
+  const std::string top = Folder("top"), sub = Folder("top/sub"), deep = Folder("top/sub/deeper"),
+                    hidden = Folder("top/.hidden");
+  const std::vector<std::string> expected = {
+      File("a.wav", 1, top),  File(".dot.wav", 1, top), File("b.wav", 1, deep), File("c.wav", 1, hidden),
+      File("list.m3u", 1, top), File("d.wav", 1, sub),  File("e.wav", 1, deep), File("f.wav", 1, top)};
+  File("skip.mp3", 1, top);
+  TIniFile(IniFile()).WriteString("Files", "1", "x");
+  Form->WMDropFiles({top});
+  const std::vector<std::string> rows = FullRows();
+  std::vector<std::string> sortedRows = rows, sortedExpected = expected;
+  std::sort(sortedRows.begin(), sortedRows.end());
+  std::sort(sortedExpected.begin(), sortedExpected.end());
+  EXPECT_EQ(sortedRows, sortedExpected);
+  EXPECT_EQ(ListFileText(), Joined(rows));  // saved once, at the end
+  EXPECT_FALSE(HasLegacySection());
+  EXPECT_EQ(WaitCursorCount, 0);
+  EXPECT_EQ(List->UpdateCount(), 0);
+  // Depth first: a sub-folder is scanned where the listing meets it, so its rows lie together.
+  for (const std::string& folder : {sub, deep}) {
+    std::vector<int> at;
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i)
+      if (rows[i].rfind(folder, 0) == 0) at.push_back(i);
+    ASSERT_FALSE(at.empty());
+    EXPECT_EQ(at.back() - at.front() + 1, static_cast<int>(at.size())) << folder;
+  }
+}
+
+TEST_F(FileSources, ADropOfFilesAndPlaylistsAndNothingUseful) {
+  const std::string a = File("a.wav"), list = File("mix.m3u");
+  WriteAll(list, "a.wav\r\n");
+  Form->WMDropFiles({list, a, In + "missing.wav"});
+  EXPECT_EQ(FullRows(), (std::vector<std::string>{list, a}));  // the playlist itself is a row
+
+  // Nothing accepted: the list file is written all the same, the legacy section erased.
+  Form->ActionClearListExecute();
+  PumpFor(10);
+  WriteAll(ListFile(), "old");
+  TIniFile(IniFile()).WriteString("Files", "1", a);
+  Form->WMDropFiles({File("x.mp3")});
+  EXPECT_EQ(ListFileText(), "");
+  EXPECT_FALSE(HasLegacySection());
+}
+
+TEST_F(FileSources, LongDroppedNamesAreTakenWhole) {
+  std::string folder = In;
+  while (folder.size() < 300) folder = Folder(folder.substr(In.size()) + "a-rather-long-folder-name");
+  const std::string file = File("song.wav", 1, folder);
+  ASSERT_GT(file.size(), 255u);
+  Form->WMDropFiles({file});
+  EXPECT_EQ(FullRows(), std::vector<std::string>{file});
+}
+
+TEST_F(FileSources, LinksBackToAnEnclosingFolderEndTheScan) {
+  const std::string top = Folder("top"), sub = Folder("top/sub");
+  File("a.wav", 1, top);
+  File("b.wav", 1, sub);
+  ASSERT_EQ(symlink(top.c_str(), (sub + "up").c_str()), 0);       // back to the top
+  ASSERT_EQ(symlink(sub.c_str(), (sub + "self").c_str()), 0);     // to itself
+  const std::string other = Folder("other");
+  File("c.wav", 1, other);
+  ASSERT_EQ(symlink(other.c_str(), (top + "side").c_str()), 0);   // elsewhere: followed
+  Form->WMDropFiles({top});
+  std::vector<std::string> rows = FullRows();
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows, (std::vector<std::string>{top + "a.wav", top + "side/c.wav", sub + "b.wav"}));
+}
+
+TEST_F(FileSources, AFolderThatCannotBeListedAddsNothing) {
+  EXPECT_NO_THROW(Form->AddFolder(In + "missing"));
+  EXPECT_EQ(List->Count(), 0);
+  EXPECT_EQ(WaitCursorCount, 0);
+}
+
+TEST_F(FileSources, ADropWhoseSaveFailsStillEndsTheWaitCursor) {
+  const std::string a = File("a.wav");
+  ASSERT_EQ(mkdir(ListFile().c_str(), 0755), 0);
+  EXPECT_THROW(Form->WMDropFiles({a}), Exception);
+  EXPECT_EQ(WaitCursorCount, 0);
+  EXPECT_EQ(List->UpdateCount(), 0);
+  EXPECT_EQ(FullRows(), std::vector<std::string>{a});
+}
+
+TEST_F(FileSources, DesktopDropOfFileUrls) {
+  const std::string a = File("a.wav"), top = Folder("top");
+  const std::string b = File("b.wav", 1, top);
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(a)), QUrl("https://example.com/x.wav"),
+                QUrl::fromLocalFile(QString::fromStdString(top))});
+  EXPECT_TRUE(TFormMain::CanHandleUrlDrop(&data));
+  Form->FListChanged = false;
+  Form->HandleUrlDrop(&data);
+  EXPECT_EQ(FullRows(), (std::vector<std::string>{a, b}));
+  EXPECT_EQ(ListFileText(), Joined({a, b}));
+
+  QMimeData remote;
+  remote.setUrls({QUrl("https://example.com/x.wav")});
+  EXPECT_FALSE(TFormMain::CanHandleUrlDrop(&remote));
+  QMimeData text;
+  text.setText(QString::fromStdString(a));
+  EXPECT_FALSE(TFormMain::CanHandleUrlDrop(&text));
+}
+
+}  // namespace

@@ -1,0 +1,186 @@
+// Sending the main window to the tray and back, the tray menu, the tray button's pictures and
+// the tip during a batch. Offscreen there is no tray: the icon's state is the component's.
+// Under a display with a tray host (Xvfb and trayer), the last case sees the icon for real.
+#include <QAction>
+#include <QCursor>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSystemTrayIcon>
+#include <cstdlib>
+
+#include "frontend/ResStr.h"
+#include "platform/ExtCtrls.h"
+#include "platform/Skin.h"
+#include "platform/TrayIcon.h"
+#include "tests/BatchFixture.h"
+
+using namespace batchtest;
+
+namespace {
+
+class TrayTest : public BatchFixture {
+ protected:
+  // A left click on an image as the mouse gives it.
+  static void Click(QWidget* w) {
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+  }
+
+  static void MoveOver(QWidget* w) {
+    const QPointF at(2, 2);
+    QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+  }
+
+  void Activate(QSystemTrayIcon::ActivationReason Reason) { emit Form->TrayIcon->Handle()->activated(Reason); }
+
+  struct State {
+    bool WindowShown, Minimized, IconShown;
+    bool operator==(const State&) const = default;
+  };
+  State Now() const {
+    return {Form->isVisible(), Form->isMinimized(), Form->TrayIcon->Active()};
+  }
+
+  static std::vector<std::string> VisibleItems(QMenu* menu) {
+    std::vector<std::string> items;
+    for (QAction* a : menu->actions())
+      if (a->isVisible()) items.push_back(a->isSeparator() ? "-" : a->text().toStdString());
+    return items;
+  }
+};
+
+TEST_F(TrayTest, BothWaysBackLeaveTheStartState) {
+  const State normal = Now();
+  ASSERT_EQ((State{true, false, false}), normal);
+  struct Way {
+    const char* Name;
+    std::function<void()> Back;
+  };
+  const std::vector<Way> ways = {
+      {"double click on the icon", [this] { Activate(QSystemTrayIcon::DoubleClick); }},
+      {"\"&ShowWindow\" in the tray menu", [this] { Form->mnuShow->trigger(); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.Name);
+    Click(Form->ImgTray);
+    EXPECT_EQ((State{false, false, true}), Now());
+    EXPECT_EQ("Lorvane 1.22", Form->TrayIcon->ToolTip());
+    way.Back();
+    EXPECT_EQ(normal, Now());
+  }
+  EXPECT_TRUE(Errors.empty());
+}
+
+TEST_F(TrayTest, ALeftAndARightClickOpenTheSameMenuAtTheMouse) {
+  Click(Form->ImgTray);
+  const QPoint mouse(300, 200);
+  QCursor::setPos(mouse);
+  for (auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::Context}) {
+    SCOPED_TRACE(reason == QSystemTrayIcon::Trigger ? "left" : "right");
+    Activate(reason);
+    // A click waits for the double-click time before it counts as one.
+    EXPECT_TRUE(PumpUntil([this] { return Form->PopupMenu3->isVisible(); }, 3000));
+    EXPECT_EQ(mouse, Form->PopupMenu3->pos());
+    EXPECT_EQ((std::vector<std::string>{"&ShowWindow", "&Exit"}), VisibleItems(Form->PopupMenu3));
+    Form->PopupMenu3->hide();
+  }
+  // A double click is no click: it brings the window back and opens no menu.
+  Activate(QSystemTrayIcon::Trigger);
+  Activate(QSystemTrayIcon::DoubleClick);
+  PumpUntil([] { return false; }, QApplication::doubleClickInterval() + 100);
+  EXPECT_FALSE(Form->PopupMenu3->isVisible());
+  EXPECT_TRUE(Form->isVisible());
+}
+
+TEST_F(TrayTest, TheButtonShowsTheHoverPictureAndTheBandPutsTheNormalOneBackOnce) {
+  TImage* button = Form->ImgTray;
+  const QImage normal = Form->ImgOrg->Picture().toImage();
+  const QImage hover = Form->ImgMov->Picture().toImage();
+  ASSERT_NE(normal, hover);
+
+  MoveOver(button);
+  EXPECT_EQ(hover, button->Picture().toImage());
+  EXPECT_EQ(0, button->Tag);
+  MoveOver(Form->Image4);
+  EXPECT_EQ(normal, button->Picture().toImage());
+  EXPECT_EQ(1, button->Tag);
+  // Further movement over the band does not set the picture again.
+  QPixmap marker(17, 17);
+  marker.fill(Qt::red);
+  const QPixmap original = Form->ImgOrg->Picture();
+  Form->ImgOrg->SetPicture(marker);
+  MoveOver(Form->Image4);
+  EXPECT_EQ(normal, button->Picture().toImage());
+  // Back over the button, then onto the band: the normal picture once more.
+  MoveOver(button);
+  EXPECT_EQ(hover, button->Picture().toImage());
+  MoveOver(Form->Image4);
+  EXPECT_EQ(marker.toImage(), button->Picture().toImage());
+  Form->ImgOrg->SetPicture(original);
+}
+
+TEST_F(TrayTest, InTheTrayTheTipFollowsTheNextProgressLine) {
+  const std::string longName = std::string(70, 'x') + ".wav";
+  struct Case {
+    std::string Name, Tip;
+  };
+  const std::vector<Case> cases = {
+      {"a.wav", "Current file:a.wav, Percent: 60%"},
+      // 62 characters kept: "Current file:" and the first 49 of the name.
+      {longName, "Current file:" + longName.substr(0, 49)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string go = Root + c.Name + ".go";
+    Add({Input(c.Name, 1000,
+               Header() + Progress(10) + "waitfile " + go + "\n" + Progress(60) + "waitfile " + go + "2\n" +
+                   Progress(100) + "write 100\n")});
+    std::string sent, followed;
+    When([&] { return Running(c.Name) && GlobalVars.FilePercent == 10; }, [&] {
+      Click(Form->ImgTray);
+      sent = Form->TrayIcon->ToolTip();
+      WriteAll(go, "");
+      PumpUntil([this] { return GlobalVars.FilePercent == 60; });
+      followed = Form->TrayIcon->ToolTip();
+      EXPECT_FALSE(Form->isVisible());
+      WriteAll(go + "2", "");
+    });
+    ClickEncode();
+    EXPECT_EQ("Lorvane 1.22", sent);
+    EXPECT_EQ(c.Tip, followed);
+    EXPECT_EQ(STrayFinished, Form->TrayIcon->ToolTip());
+    Form->mnuShow->trigger();
+  }
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+}
+
+// Needs a display with a tray host, e.g.
+//   xvfb-run -a -s "-screen 0 1280x1024x24" sh -c 'trayer --edge top & sleep 1;
+//     QT_QPA_PLATFORM=xcb build/tests/TrayTest --gtest_filter=*RealTray*'
+TEST_F(TrayTest, RealTrayHostShowsTheIconAndADoubleClickBringsTheWindowBack) {
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "no tray host on this display";
+  QApplication::setWindowIcon(ProgramIcon("Lorvane"));  // as the program block sets it
+  Click(Form->ImgTray);
+  QSystemTrayIcon* icon = Form->TrayIcon->Handle();
+  ASSERT_TRUE(PumpUntil([icon] { return icon->isVisible() && !icon->geometry().isEmpty(); }, 5000));
+  EXPECT_EQ("Lorvane 1.22", icon->toolTip().toStdString());
+  EXPECT_FALSE(Form->isVisible());
+  if (const char* shot = std::getenv("TRAYTEST_SCREENSHOT")) {
+    PumpUntil([] { return false; }, 500);
+    EXPECT_EQ(0, system((std::string("import -window root '") + shot + "'").c_str()));
+  }
+  const QPoint at = icon->geometry().center();
+  if (system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "no xdotool to click the icon";
+  ASSERT_EQ(0, system(("xdotool mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) +
+                      " click --repeat 2 --delay 60 1")
+                         .c_str()));
+  EXPECT_TRUE(PumpUntil([this] { return Form->isVisible(); }, 5000));
+  EXPECT_FALSE(Form->TrayIcon->Active());
+  EXPECT_FALSE(icon->isVisible());
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+// A stand-in for the console codec: prints chosen lines with chosen timing, writes an output
+// file of a chosen size and ends with a chosen status, so batch and parser cases are exact.
+//
+// Called like the real codec: fakecodec [switches...] INPUT OUTPUT (the last two arguments).
+// The script comes from, in this order: the switch "--script FILE"; the file INPUT.fake beside
+// the input; the file named by $FAKECODEC_SCRIPT; otherwise the built-in "lame" script.
+// When $FAKECODEC_LOG names a file, every run appends one line to it: its arguments joined
+// by " | ".
+//
+// Script commands, one per line ("#" starts a comment line):
+//   out TEXT       write TEXT to standard output      TEXT takes \r \n \t \e \0 \\ \xHH,
+//   err TEXT       write TEXT to standard error       and $IN / $OUT for the two paths
+//   sleep MS       pause
+//   write N        create (or overwrite) the output with N bytes
+//   exit N         end with status N (the end of the script ends with 0)
+//   signal N       end by signal N
+//   hang [MS]      sleep until killed, at most MS (default 60000) milliseconds
+//   waitfile PATH  wait until PATH exists (at most 30 s)
+//   lame           the built-in script: LAME-like header, progress, statistics, output
+// Scripts that the parser must read in order write to one stream only (LAME uses standard
+// error): when both streams hold data, the runner hands over standard output first.
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string gIn, gOut;
+
+const char* kLameScript =
+    "err LAME 3.100 64bits (http://lame.sf.net)\\n\n"
+    "err Encoding $IN to $OUT\\n\n"
+    "err Encoding as 44.1 kHz j-stereo MPEG-1 Layer III (11x) 128 kbps qval=3\\n\n"
+    "err \\r    Frame          |  CPU time/estim | REAL time/estim | play/CPU |    ETA \\n"
+    "     0/116    ( 0%)|    0:00/    0:00|    0:00/    0:00|   0.0000x|    0:00 \n"
+    "err \\r    58/116    (50%)|    0:00/    0:00|    0:00/    0:00|   101.27x|    0:00 \n"
+    "write 1000\n"
+    "err \\r   116/116   (100%)|    0:01/    0:01|    0:01/    0:01|   126.77x|    0:00 \\n\n"
+    "err ----- bitrate statistics -----\\n 128 [  116] *************\\n\n"
+    "err average: 128.0 kbps\\n\n";
+
+bool Exists(const std::string& p) {
+  struct stat st;
+  return stat(p.c_str(), &st) == 0;
+}
+
+std::string ReadFile(const std::string& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string Unescape(const std::string& s) {
+  std::string r;
+  for (size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '$' && s.compare(i, 3, "$IN") == 0) {
+      r += gIn;
+      i += 2;
+    } else if (c == '$' && s.compare(i, 4, "$OUT") == 0) {
+      r += gOut;
+      i += 3;
+    } else if (c == '\\' && i + 1 < s.size()) {
+      char n = s[++i];
+      switch (n) {
+        case 'r': r += '\r'; break;
+        case 'n': r += '\n'; break;
+        case 't': r += '\t'; break;
+        case 'e': r += '\x1b'; break;
+        case '0': r += '\0'; break;
+        case '\\': r += '\\'; break;
+        case 'x':
+          if (i + 2 < s.size() && HexDigit(s[i + 1]) >= 0 && HexDigit(s[i + 2]) >= 0) {
+            r += static_cast<char>(HexDigit(s[i + 1]) * 16 + HexDigit(s[i + 2]));
+            i += 2;
+          } else {
+            r += "\\x";
+          }
+          break;
+        default: r += '\\'; r += n;
+      }
+    } else {
+      r += c;
+    }
+  }
+  return r;
+}
+
+void WriteAll(int fd, const std::string& s) {
+  size_t done = 0;
+  while (done < s.size()) {
+    ssize_t n = ::write(fd, s.data() + done, s.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    done += static_cast<size_t>(n);
+  }
+}
+
+void SleepMs(long ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+int RunScript(const std::string& script);
+
+// Returns -1 to go on, else the exit status.
+int RunLine(const std::string& line) {
+  if (line.empty() || line[0] == '#') return -1;
+  size_t sp = line.find(' ');
+  std::string cmd = line.substr(0, sp);
+  std::string arg = sp == std::string::npos ? "" : line.substr(sp + 1);
+  if (cmd == "out") {
+    WriteAll(1, Unescape(arg));
+  } else if (cmd == "err") {
+    WriteAll(2, Unescape(arg));
+  } else if (cmd == "sleep") {
+    SleepMs(std::atol(arg.c_str()));
+  } else if (cmd == "write") {
+    std::ofstream f(gOut, std::ios::binary | std::ios::trunc);
+    long n = std::atol(arg.c_str());
+    std::string block(4096, 'M');
+    while (n > 0) {
+      long k = n < 4096 ? n : 4096;
+      f.write(block.data(), k);
+      n -= k;
+    }
+  } else if (cmd == "exit") {
+    return std::atoi(arg.c_str());
+  } else if (cmd == "signal") {
+    std::signal(std::atoi(arg.c_str()), SIG_DFL);
+    std::raise(std::atoi(arg.c_str()));
+    SleepMs(1000);
+    return 126;
+  } else if (cmd == "hang") {
+    SleepMs(arg.empty() ? 60000 : std::atol(arg.c_str()));
+  } else if (cmd == "waitfile") {
+    for (int i = 0; i < 3000 && !Exists(arg); ++i) SleepMs(10);
+  } else if (cmd == "lame") {
+    int r = RunScript(kLameScript);
+    if (r >= 0) return r;
+  } else {
+    std::fprintf(stderr, "fakecodec: unknown command %s\n", cmd.c_str());
+    return 125;
+  }
+  return -1;
+}
+
+int RunScript(const std::string& script) {
+  std::istringstream in(script);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    int r = RunLine(line);
+    if (r >= 0) return r;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string scriptFile;
+  for (size_t i = 0; i + 1 < args.size(); ++i)
+    if (args[i] == "--script") scriptFile = args[i + 1];
+  if (args.size() >= 2) {
+    gIn = args[args.size() - 2];
+    gOut = args[args.size() - 1];
+  }
+  if (const char* log = std::getenv("FAKECODEC_LOG")) {
+    std::string line;
+    for (size_t i = 0; i < args.size(); ++i) line += (i ? " | " : "") + args[i];
+    std::ofstream(log, std::ios::app) << line << "\n";
+  }
+  std::string script = "lame";
+  if (!scriptFile.empty()) {
+    script = ReadFile(scriptFile);
+  } else if (!gIn.empty() && Exists(gIn + ".fake")) {
+    script = ReadFile(gIn + ".fake");
+  } else if (const char* env = std::getenv("FAKECODEC_SCRIPT"); env && *env) {
+    script = ReadFile(env);
+  }
+  int r = RunScript(script);
+  return r < 0 ? 0 : r;
+}
