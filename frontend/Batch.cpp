@@ -312,8 +312,9 @@ void TFormMain::ActionCancelExecute() {
   if (!BatchRunning()) return;
   const int Answer = CustomMessageDlg(SCancelQuestion, SQuestionCaption, mtConfirmation,
                                       mbYesNoCancel, {SStopNow, SWhenDone});
-  // The batch may have ended while the question was open.
-  if (GlobalVars.BatchState != BatchFinished) {
+  // The batch may have ended while the question was open; one stopped meanwhile (the window
+  // was closed) stays stopped, or the killed run would be booked as done.
+  if (GlobalVars.BatchState != BatchFinished && GlobalVars.BatchState != BatchStopNow) {
     if (Answer == mrYes)
       GlobalVars.BatchState = BatchStopNow;
     else if (Answer == mrNo)

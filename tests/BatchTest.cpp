@@ -267,6 +267,30 @@ TEST_F(BatchTest, TheLastFileEndingWhileTheCancelQuestionIsOpenKeepsTheBatchFini
   EXPECT_EQ("Encoded 2 files in <t>", WithoutTime(LogFile().back()));
 }
 
+TEST_F(BatchTest, ClosingTheWindowWhileTheCancelQuestionIsOpenKeepsTheBatchStopped) {
+  // The close question's OK kills the codec; a Cancel to the cancel question afterwards
+  // must not revive the batch, or the killed run would be booked as done.
+  GlobalVars.DeleteSource = true;
+  const std::string a = Input("a.wav", 1000, Header() + Progress(10) + "write 100\nhang 20000\n");
+  Add({a});
+  When([this] { return Running("a.wav"); }, [this] {
+    OnModal([this](QWidget* question) {
+      Answer({"OK"});
+      bool canClose = true;
+      Form->FormCloseQuery(canClose);
+      EXPECT_TRUE(canClose);
+      // Answered before the killed codec's end arrives.
+      ButtonWithText(question, "Cancel")->click();
+    });
+    Form->btnCancelClick();
+  });
+  ClickEncode();
+  EXPECT_EQ(BatchStopNow, GlobalVars.BatchState);
+  EXPECT_TRUE(FileExists(a)) << "the source of the killed run stays";
+  EXPECT_EQ((std::vector<std::string>{"a.wav"}), Rows());
+  EXPECT_EQ(0, GlobalVars.DoneFiles);
+}
+
 TEST_F(BatchTest, OverwriteQuestions) {
   struct Case {
     std::vector<std::string> answers;
