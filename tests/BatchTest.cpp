@@ -535,6 +535,26 @@ TEST_F(BatchTest, TheRealLameEncodesABatch) {
   EXPECT_EQ("Encoded one file in <t>", WithoutTime(LogFile().back()));
 }
 
+TEST_F(BatchTest, ANextFileMessageOutsideABatchStartsNothingAndAnEmptyListFinishesIt) {
+  Add({Input("a.wav", 1000, GoodRun())});
+  for (int32_t state : {BatchNotStarted, BatchStopNow, BatchFinished}) {
+    GlobalVars.BatchState = state;
+    Form->WMNextFile();
+    Form->WMStartFile();
+    EXPECT_FALSE(Form->FRedirector->Active());
+    EXPECT_EQ(state, GlobalVars.BatchState);
+  }
+  // The list was emptied between the end of a file and its next-file message.
+  Form->ActionClearListExecute();
+  GlobalVars.BatchState = BatchWorking;
+  GlobalVars.DoneFiles = 2;
+  Form->WMNextFile();
+  EXPECT_EQ(BatchFinished, GlobalVars.BatchState);
+  ASSERT_FALSE(GlobalVars.LogLines.Lines().empty());
+  EXPECT_EQ("Encoded 2 files in <t>", WithoutTime(GlobalVars.LogLines.Lines().back()));
+  EXPECT_TRUE(Runs().empty());
+}
+
 TEST_F(BatchTest, TheCancelCommandDoesNothingOutsideABatch) {
   GlobalVars.BatchState = BatchNotStarted;
   Form->ActionCancelExecute();
