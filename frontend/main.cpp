@@ -135,7 +135,9 @@ TFormMain::TFormMain(QWidget* parent) : QWidget(parent) {
   ProgressBarBatch->setGeometry(10, 217, 362, 14);
   ProgressBarBatch->setRange(0, 1000);
   ProgressBarBatch->setValue(0);
-  ProgressBarBatch->setTextVisible(false);
+  ProgressBarBatch->setTextVisible(true);  // the gauge shows its own percentage
+  ProgressBarBatch->setFormat("%p%");
+  ProgressBarBatch->setAlignment(Qt::AlignCenter);
   QPalette gauge = ProgressBarBatch->palette();
   gauge.setColor(QPalette::Base, gauge.color(QPalette::Light));   // the button highlight
   gauge.setColor(QPalette::Highlight, QColor(0x3a, 0x6e, 0xa5));  // the desktop colour
