@@ -35,32 +35,18 @@
 #include "platform/EnhListView.h"
 #include "platform/SysUtils.h"
 #include "runner/Redirect.h"
+#include "tests/TestSupport.h"
 
 namespace batchtest {
 
-inline std::string ReadAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-inline void WriteAll(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
+using testsupport::ReadAll;
+using testsupport::WriteAll;
 
 inline std::vector<std::string> Lines(const std::string& text) { return SplitLines(text); }
 
 // Pumps events until pred holds or the time is up; whether it holds.
 inline bool PumpUntil(const std::function<bool()>& pred, int ms = 30000) {
-  QElapsedTimer t;
-  t.start();
-  while (!pred()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+  return testsupport::PumpUntil(pred, ms);
 }
 
 // The button of a modal dialog whose text is `caption` (with its "&"), or null.

@@ -8,6 +8,7 @@
 #include "platform/EnhListView.h"
 #include "platform/SysUtils.h"
 #include "runner/Redirect.h"
+#include "tests/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -25,31 +26,12 @@
 
 namespace filelisttest {
 
-inline std::string ReadAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-inline void WriteAll(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-inline void PumpFor(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+using testsupport::PumpFor;
+using testsupport::ReadAll;
+using testsupport::WriteAll;
 
 inline bool PumpUntil(const std::function<bool()>& pred, int ms = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!pred()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
+  return testsupport::PumpUntil(pred, ms);
 }
 
 // Counts the list saves posted to the window, without taking them.
