@@ -4,6 +4,8 @@
 #include "frontend/main.h"
 #include "platform/SysUtils.h"
 
+const int TFormMain::LabelBatchRemainingLeft = 112;
+
 void TFormMain::SetCodecPathAndDefaults() {
   // Always the program folder's "utils.exe": the settings file has no codec key.
   GlobalVars.DecoderPath = ProgramFolder() + SUtilsExe;

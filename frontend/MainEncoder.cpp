@@ -4,6 +4,8 @@
 #include "frontend/main.h"
 #include "platform/SysUtils.h"
 
+const int TFormMain::LabelBatchRemainingLeft = 104;
+
 void TFormMain::SetCodecPathAndDefaults() {
   // The settings loader switches to "utils.exe" when the settings file exists.
   GlobalVars.EncoderPath = ProgramFolder() + SLameExe;

@@ -128,7 +128,7 @@ TFormMain::TFormMain(QWidget* parent) : QWidget(parent) {
 
   LabelWorking = MakeLabel(client, "LabelWorking", "Waiting for begin:", 10, 180, 367, 16);
   LabelRemainingLabel = MakeLabel(client, "LabelRemainingLabel", "Remaining time:", 10, 198, 90, 16);
-  LabelBatchRemaining = MakeLabel(client, "LabelBatchRemaining", "", 104, 198, 200, 16);
+  LabelBatchRemaining = MakeLabel(client, "LabelBatchRemaining", "", LabelBatchRemainingLeft, 198, 200, 16);
 
   ProgressBarBatch = new QProgressBar(client);
   ProgressBarBatch->setObjectName("ProgressBarBatch");

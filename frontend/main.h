@@ -69,6 +69,8 @@ class TFormMain : public QWidget {
   // Steps 4 and 5 of FormCreate: the codec path and the start values of the settings.
   // Each program has its own (frontend/MainEncoder.cpp, decoder/).
   void SetCodecPathAndDefaults();
+  // Left edge of LabelBatchRemaining, which differs between the two programs (variant).
+  static const int LabelBatchRemainingLeft;
 
   // The components, in the client area's coordinates (452 x 261 as designed).
   class TSeSkinEngine* SeSkinEngine1 = nullptr;

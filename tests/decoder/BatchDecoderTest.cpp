@@ -60,6 +60,10 @@ TEST_F(BatchDecoder, TheCommandLineIsTheQuotedCodecTheSwitchAndTheTwoQuotedPaths
   EXPECT_TRUE(FileExists(Root + "out/song.wav"));
 }
 
+TEST_F(BatchDecoder, TheRemainingTimeSitsFurtherRightThanInTheEncoder) {
+  EXPECT_EQ(112, Form->LabelBatchRemaining->geometry().left());
+}
+
 TEST_F(BatchDecoder, WhenDoneDuringTheFirstOfThreeEndsAfterIt) {
   Add({Input("a.mp3", 1000, WaitingDecode()), Input("b.mp3", 1000, GoodDecode()),
        Input("c.mp3", 1000, GoodDecode())});
