@@ -163,8 +163,10 @@ TEST_F(BatchDecoder, AStreamStoppedOnABitstreamProblemKeepsItsSourceAndIsBookedA
     bool stopped;
   } cases[] = {
       {"before the header", DecodeHeader() + "err bitstream problem: resyncing...\\n\nhang 20000\n", true},
+      // A frame line ends in backspaces, not a line end: the message begins its own line only
+      // after a line feed, however the runner happens to cut the output into chunks.
       {"after the header",
-       DecodeHeader() + Frame(1) + Frame(40) + "write 700\nerr bitstream problem: resyncing...\\n\nhang 20000\n", true},
+       DecodeHeader() + Frame(1) + Frame(40) + "write 700\nerr \\nbitstream problem: resyncing...\\n\nhang 20000\n", true},
       {"not at the line's start",
        DecodeHeader() + Frame(1) + "err hip: bitstream problem: resyncing\\n\n" + Frame(116) + "write 700\n", false},
   };
