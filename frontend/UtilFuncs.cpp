@@ -1,5 +1,6 @@
 #include "frontend/UtilFuncs.h"
 
+#include "frontend/globals.h"
 #include "platform/IniFiles.h"
 #include "platform/SysUtils.h"
 
@@ -90,4 +91,25 @@ void SaveFormPosition(const std::string& section, QWidget* form, const std::stri
   ini.WriteInteger(section, "height", frame.height());
   ini.WriteInteger(section, "width", frame.width());
   ini.WriteBool(section, "maximized", form->windowState().testFlag(Qt::WindowMaximized));
+}
+
+void ReadGeneralSettings(TIniFile& ini) {
+  GlobalVars.OutDir = ini.ReadString("General", "OutDir", GlobalVars.OutDir);
+  GlobalVars.DeleteSource = ini.ReadBool("General", "Delete", GlobalVars.DeleteSource);
+  GlobalVars.tmpOutDir = ini.ReadString("General", "tmpOutDir", GlobalVars.tmpOutDir);
+  GlobalVars.ExitWhenDone = ini.ReadBool("General", "ExitWhenDone", GlobalVars.ExitWhenDone);
+  GlobalVars.PlaySound = ini.ReadBool("General", "PlaySound", GlobalVars.PlaySound);
+  GlobalVars.Stayontop = ini.ReadBool("General", "Stayontop", GlobalVars.Stayontop);
+  GlobalVars.AutoOpen = ini.ReadBool("General", "AutoOpen", GlobalVars.AutoOpen);
+  GlobalVars.LastOpenDir = ini.ReadString("System", "LastOpenDir", "");
+}
+
+void WriteGeneralSettings(TIniFile& ini) {
+  ini.WriteString("General", "OutDir", GlobalVars.OutDir);
+  ini.WriteString("General", "tmpOutDir", GlobalVars.tmpOutDir);
+  ini.WriteBool("General", "ExitWhenDone", GlobalVars.ExitWhenDone);
+  ini.WriteBool("General", "PlaySound", GlobalVars.PlaySound);
+  ini.WriteBool("General", "Stayontop", GlobalVars.Stayontop);
+  ini.WriteBool("General", "AutoOpen", GlobalVars.AutoOpen);
+  ini.WriteBool("General", "Delete", GlobalVars.DeleteSource);
 }

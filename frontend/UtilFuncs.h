@@ -4,6 +4,7 @@
 #include <string>
 
 class QWidget;
+class TIniFile;
 
 // ---- Side files, named from the executable's full path ----------------------------------
 
@@ -21,6 +22,10 @@ std::string LogFileName();    // ExeName() with ".log", letter case kept ("Lorva
 // True when the settings file existed and was read; false when it was missing and has just
 // been written by SaveIniSettings.
 bool LoadIniSettings();
+// The keys both programs' loaders and savers share: the seven keys of section "General" (read
+// with the current values as defaults) and, when reading, "LastOpenDir" of section "System".
+void ReadGeneralSettings(TIniFile& ini);
+void WriteGeneralSettings(TIniFile& ini);
 // Writes the seven keys of "General".
 void SaveIniSettings();
 

@@ -14,24 +14,11 @@ bool LoadIniSettings() {
   TIniFile ini(fileName);
   // On every run after the first the encoder runs "utils.exe".
   GlobalVars.EncoderPath = ProgramFolder() + SUtilsExe;
-  GlobalVars.OutDir = ini.ReadString("General", "OutDir", GlobalVars.OutDir);
-  GlobalVars.DeleteSource = ini.ReadBool("General", "Delete", GlobalVars.DeleteSource);
-  GlobalVars.tmpOutDir = ini.ReadString("General", "tmpOutDir", GlobalVars.tmpOutDir);
-  GlobalVars.ExitWhenDone = ini.ReadBool("General", "ExitWhenDone", GlobalVars.ExitWhenDone);
-  GlobalVars.PlaySound = ini.ReadBool("General", "PlaySound", GlobalVars.PlaySound);
-  GlobalVars.Stayontop = ini.ReadBool("General", "Stayontop", GlobalVars.Stayontop);
-  GlobalVars.AutoOpen = ini.ReadBool("General", "AutoOpen", GlobalVars.AutoOpen);
-  GlobalVars.LastOpenDir = ini.ReadString("System", "LastOpenDir", "");
+  ReadGeneralSettings(ini);
   return true;
 }
 
 void SaveIniSettings() {
   TIniFile ini(IniFileName());
-  ini.WriteString("General", "OutDir", GlobalVars.OutDir);
-  ini.WriteString("General", "tmpOutDir", GlobalVars.tmpOutDir);
-  ini.WriteBool("General", "ExitWhenDone", GlobalVars.ExitWhenDone);
-  ini.WriteBool("General", "PlaySound", GlobalVars.PlaySound);
-  ini.WriteBool("General", "Stayontop", GlobalVars.Stayontop);
-  ini.WriteBool("General", "AutoOpen", GlobalVars.AutoOpen);
-  ini.WriteBool("General", "Delete", GlobalVars.DeleteSource);
+  WriteGeneralSettings(ini);
 }
