@@ -124,6 +124,22 @@ ChmFunctions BoundChm;
 int InitializeCount = 0;
 std::map<std::string, QPointer<HelpWindow>> Windows;  // one window per help file
 
+bool EndsWithChm(const std::string& Text, size_t End) {
+  if (End < 4) return false;
+  std::string ext = Text.substr(End - 4, 4);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".chm";
+}
+
+// Where "::" joins the help file and its topic: right after the last ".chm" (in any letter
+// case) that it follows; npos for a name that ends in ".chm" or holds no such "::".
+size_t FindChmTopicSeparator(const std::string& Name) {
+  if (EndsWithChm(Name, Name.size())) return std::string::npos;
+  for (size_t at = Name.rfind("::"); at != std::string::npos && at >= 4; at = Name.rfind("::", at - 1))
+    if (EndsWithChm(Name, at)) return at;
+  return std::string::npos;
+}
+
 QWidget* HelpRuntimeEntry(QWidget* Caller, const char* FileName, std::uint32_t Command,
                           std::uintptr_t Data) {
   switch (Command) {
@@ -141,7 +157,8 @@ QWidget* HelpRuntimeEntry(QWidget* Caller, const char* FileName, std::uint32_t C
   if (FileName == nullptr) return nullptr;
   std::string name = FileName;
   std::string topic;
-  if (size_t sep = name.find("::"); sep != std::string::npos) {
+  // The topic follows the file's ".chm": the folder may hold "::" itself.
+  if (size_t sep = FindChmTopicSeparator(name); sep != std::string::npos) {
     topic = name.substr(sep + 2);
     name.erase(sep);
   }

@@ -89,20 +89,29 @@ TEST_F(HelpWindowTest, ShowsTopicsOfTheBuiltHelpFiles) {
       {"Lorvane.chm", HH_DISPLAY_INDEX, "/Welcome.htm", "Lorvane turns WAV files into MP3 files", 1, "Lorvane Help"},
       {"Dremmit.chm", HH_DISPLAY_TOC, "/Welcome.htm", "Dremmit turns MP3 files into WAV files", 0, "Dremmit Help"},
   };
-  for (const Case& c : cases) {
-    HelpWindow* w = Keep(Show(InProgramDir(c.File), c.Command));
-    ASSERT_NE(w, nullptr) << c.File;
-    EXPECT_TRUE(w->isVisible()) << c.File;
-    EXPECT_EQ(w->currentTopic(), c.Topic) << c.File;
-    EXPECT_TRUE(PageText(w).contains(c.Text)) << c.File;
-    EXPECT_EQ(w->panes()->currentIndex(), c.Pane) << c.File;
-    EXPECT_EQ(w->windowTitle(), c.Title) << c.File;
-    // The contents follow the page shown.
-    ASSERT_NE(w->contentsTree()->currentItem(), nullptr) << c.File;
-    EXPECT_EQ(HelpWindow::topicPath(w->contentsTree()->currentItem()->data(0, Qt::UserRole).toString().toStdString()),
-              c.Topic)
-        << c.File;
-    delete w;
+  // The same files in a folder whose path holds "::", even after a ".chm".
+  QTemporaryDir tmp;
+  const std::string odd = tmp.path().toStdString() + "/Help::Files/old.chm::x/";
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(odd)));
+  for (const char* f : {"Quessel.chm", "Lorvane.chm", "Dremmit.chm"})
+    ASSERT_TRUE(QFile::link(QString::fromStdString(InProgramDir(f)), QString::fromStdString(odd + f)));
+  for (const std::string& folder : {std::string(PROGRAM_DIR) + "/", odd}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(folder);
+      HelpWindow* w = Keep(Show(folder + c.File, c.Command));
+      ASSERT_NE(w, nullptr) << c.File;
+      EXPECT_TRUE(w->isVisible()) << c.File;
+      EXPECT_EQ(w->currentTopic(), c.Topic) << c.File;
+      EXPECT_TRUE(PageText(w).contains(c.Text)) << c.File;
+      EXPECT_EQ(w->panes()->currentIndex(), c.Pane) << c.File;
+      EXPECT_EQ(w->windowTitle(), c.Title) << c.File;
+      // The contents follow the page shown.
+      ASSERT_NE(w->contentsTree()->currentItem(), nullptr) << c.File;
+      EXPECT_EQ(HelpWindow::topicPath(w->contentsTree()->currentItem()->data(0, Qt::UserRole).toString().toStdString()),
+                c.Topic)
+          << c.File;
+      delete w;
+    }
   }
 }
 
