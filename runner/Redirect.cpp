@@ -85,6 +85,7 @@ struct TRedirectorProcess {
       rc = waitid(P_PID, static_cast<id_t>(Pid), &info, WEXITED | WNOWAIT);
     } while (rc < 0 && errno == EINTR);
     if (rc == 0 && info.si_pid == Pid) {
+      status.Unknown = false;
       if (info.si_code == CLD_EXITED) {
         status.Exited = true;
         status.ExitCode = info.si_status;
@@ -92,7 +93,7 @@ struct TRedirectorProcess {
         status.Signal = info.si_status;
       }
     }
-    status.KilledByUs = KillSent && status.Signal == SIGKILL;
+    status.KilledByUs = !status.Unknown && KillSent && status.Signal == SIGKILL;
     status.Aborted = Aborted;
     return status;
   }
@@ -160,6 +161,18 @@ struct SpawnSetup {
     if (haveAttr) posix_spawnattr_destroy(&attr);
   }
 };
+
+// Children stay waitable: with SIGCHLD ignored, or SA_NOCLDWAIT set, the kernel reaps them
+// itself and their exit status is lost. Both can be inherited from whoever started us.
+void KeepChildrenWaitable() {
+  struct sigaction action {};
+  if (sigaction(SIGCHLD, nullptr, &action) != 0) return;
+  const bool ignored = !(action.sa_flags & SA_SIGINFO) && action.sa_handler == SIG_IGN;
+  if (!ignored && !(action.sa_flags & SA_NOCLDWAIT)) return;
+  if (ignored) action.sa_handler = SIG_DFL;
+  action.sa_flags &= ~SA_NOCLDWAIT;
+  sigaction(SIGCHLD, &action, nullptr);
+}
 
 void Check(int rc) {
   if (rc != 0) throw Exception("Error creating process : " + IntToStr(rc));
@@ -322,6 +335,7 @@ void TRedirector::Execute() {
   if (Active()) Error("Process is already active");
   if (Trim(CommandLine()).empty()) Error("No commandline to run");
 
+  KeepChildrenWaitable();
   auto P = std::make_shared<TRedirectorProcess>();
   try {
     CreatePipes(*P);

@@ -33,6 +33,9 @@ using TNotifyEvent = std::function<void(QObject* Sender)>;
 // How the last process ended. Valid inside OnTerminated and afterwards, until the next
 // successful Execute.
 struct TProcessExitStatus {
+  // The status could not be read (the process was reaped elsewhere): Exited, ExitCode,
+  // Signal and KilledByUs say nothing. Also the state before the first run.
+  bool Unknown = true;
   bool Exited = false;      // it called exit: ExitCode holds the code (0 to 255)
   int ExitCode = 0;
   int Signal = 0;           // the signal that ended it, 0 when it exited
@@ -84,6 +87,8 @@ public:
 
   // Starts the command line's program with its worker. Raises Exception: "Process is already
   // active", "No commandline to run", "Error creating process : <errno>" and the pipe errors.
+  // A SIGCHLD that the program inherited as ignored is set back to its default first, or the
+  // kernel would reap the child before its exit status could be read.
   void Execute();
   // Kills the process (SIGKILL; the exit code cannot be passed on) without waiting;
   // OnTerminated follows as after a normal end. Raises "Cannot Terminate an inactive process".

@@ -406,7 +406,9 @@ TEST_F(RedirectTest, StandardInputStaysOpenUntilTheEnd) {
 TEST_F(RedirectTest, ExitStatusesAndSignalsAreKeptApart) {
   for (const int code : {0, 1, 2, 42, 127, 128, 254, 255}) {
     Run("sh -c \"exit " + std::to_string(code) + "\"");
-    ASSERT_TRUE(status.Exited && status.ExitCode == code && status.Signal == 0 && !status.KilledByUs) << code;
+    ASSERT_TRUE(!status.Unknown && status.Exited && status.ExitCode == code && status.Signal == 0 &&
+                !status.KilledByUs)
+        << code;
   }
   enum Death { Self, OutsideTerm, OutsideKill, Ours };
   struct Case {
@@ -425,6 +427,58 @@ TEST_F(RedirectTest, ExitStatusesAndSignalsAreKeptApart) {
     EXPECT_EQ(status.KilledByUs, c.ours) << c.how;
     EXPECT_FALSE(status.Aborted);
   }
+}
+
+// A launcher can leave SIGCHLD ignored, flagged SA_NOCLDWAIT or blocked: the kernel would reap
+// the children itself, and a good run would read as an unknown end.
+TEST_F(RedirectTest, ExitStatusIsReadWhateverSIGCHLDStateWasInherited) {
+  struct sigaction previous {};
+  sigaction(SIGCHLD, nullptr, &previous);
+  sigset_t oldMask;
+  pthread_sigmask(SIG_SETMASK, nullptr, &oldMask);
+  enum Inherited { Ignored, NoChildWait, Blocked };
+  for (const Inherited how : {Ignored, NoChildWait, Blocked}) {
+    struct sigaction action {};
+    action.sa_handler = how == Ignored ? SIG_IGN : SIG_DFL;
+    action.sa_flags = how == NoChildWait ? SA_NOCLDWAIT : 0;
+    sigaction(SIGCHLD, &action, nullptr);
+    if (how == Blocked) {
+      sigset_t child;
+      sigemptyset(&child);
+      sigaddset(&child, SIGCHLD);
+      pthread_sigmask(SIG_BLOCK, &child, nullptr);
+    }
+    Run(HelperCommand({"exit:3"}));
+    EXPECT_FALSE(status.Unknown) << how;
+    EXPECT_TRUE(status.Exited) << how;
+    EXPECT_EQ(status.ExitCode, 3) << how;
+    pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+  }
+  sigaction(SIGCHLD, &previous, nullptr);
+  EXPECT_EQ(Zombies(), 0);
+}
+
+// A child reaped behind the runner's back (here: SIGCHLD ignored after its start) leaves no
+// status: it reads as unknown, never as an exit with code 0.
+TEST_F(RedirectTest, AStatusThatCannotBeReadIsUnknown) {
+  QTemporaryDir dir;
+  const std::string go = dir.path().toStdString() + "/go";
+  Start(HelperCommand({"waitfile:" + go, "exit:0"}));
+  struct sigaction ignore {}, previous{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGCHLD, &ignore, &previous);
+  std::ofstream(go).put('x');
+  ASSERT_TRUE(RunUntil([this] { return !R->Active(); }));
+  sigaction(SIGCHLD, &previous, nullptr);
+  EXPECT_EQ(terminated, 1);
+  EXPECT_TRUE(status.Unknown);
+  EXPECT_FALSE(status.Exited);
+  EXPECT_EQ(status.Signal, 0);
+  EXPECT_FALSE(status.KilledByUs);
+  // The next run reads its status again.
+  Run(HelperCommand({"exit:5"}));
+  EXPECT_FALSE(status.Unknown);
+  EXPECT_EQ(status.ExitCode, 5);
 }
 
 // ---- Delivery ---------------------------------------------------------------------------
