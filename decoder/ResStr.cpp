@@ -34,10 +34,16 @@ const char* const SQuestionCaption = "Question";
 const char* const SStopNow = "Stop now";
 const char* const SWhenDone = "When done";
 const char* const SAbortQuestion = "Would you want to abort decoding and exit?";
+const char* const SOutDirNotCreated = "The output folder \"%s\" cannot be created: %s.";
+const char* const SOutDirNoParent = "the folder \"%s\" that should hold it does not exist";
+const char* const SOutDirIsAFile = "a file of that name is in the way";
+const char* const SOutDirPathHasAFile = "part of its path is a file, not a folder";
 
 const char* const SStatisticsLine = "";
 const char* const SCodingFinished = "Decoding finished";
 const char* const SFileFailed = "An error occurred while trying to decode \"%s\"!";
+const char* const SExitStatusUnknown =
+    "The codec's exit status for \"%s\" could not be read: the file counts as failed and is kept.";
 const char* const SOneFileDone = "Decoded one file in %s";
 const char* const SFilesDone = "Decoded %d files in %s";
 // No blank after the comma in these two.

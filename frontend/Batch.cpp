@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include <sys/stat.h>
@@ -23,6 +24,7 @@
 #include "frontend/main.h"
 #include "platform/ActionList.h"
 #include "platform/AppException.h"
+#include "platform/Application.h"
 #include "platform/CommandLine.h"
 #include "platform/EnhListView.h"
 #include "platform/Shell.h"
@@ -45,6 +47,20 @@ bool BatchRunning() {
 int GaugePosition(int32_t Percent) {
   const double v = std::nearbyint(static_cast<double>(int64_t{Percent} * kGaugeMax) / 100.0);
   return static_cast<int>(std::clamp(v, 0.0, double{kGaugeMax}));
+}
+
+// An output folder that cannot be made, named with the cause in words.
+[[noreturn]] void RaiseOutDirError(const std::string& Folder, int Code) {
+  std::string Cause;
+  if (Code == ENOENT)
+    Cause = Format(SOutDirNoParent, ExtractFilePath(ExcludeTrailingPathDelimiter(Folder)));
+  else if (Code == EEXIST)
+    Cause = SOutDirIsAFile;
+  else if (Code == ENOTDIR)
+    Cause = SOutDirPathHasAFile;
+  else
+    Cause = std::strerror(Code);
+  throw EInOutError(Format(SOutDirNotCreated, Folder, Cause), Code);
 }
 
 }  // namespace
@@ -95,6 +111,8 @@ bool TFormMain::CheckOverwrite(const std::string& Ext) {
 // ---- One batch ----------------------------------------------------------------------------
 
 void TFormMain::EncodeFiles() {
+  // Closing the window inside the batch loop ends the program only after the batch's end.
+  const TNestedLoopScope Scope;
   // 1. Arm the runner.
   FRedirector->SetInitialPriority(ppIdle);
   FRedirector->SetDefaultErrorMode(true);
@@ -120,10 +138,17 @@ void TFormMain::EncodeFiles() {
   GlobalVars.FinishedBytes = 0;
   GlobalVars.DoneBytes = 0;
   GlobalVars.BatchStart = Now();
+  const int32_t StateBefore = GlobalVars.BatchState;
   GlobalVars.BatchState = BatchWorking;
   FFailedInBatch.clear();
-  // 4. A failure here leaves the batch before its loop, for the application's handler.
-  StartNextFile();
+  // 4. A failure here leaves the batch before its loop, for the application's handler; the
+  // batch never ran, so the state goes back to what it was.
+  try {
+    StartNextFile();
+  } catch (...) {
+    GlobalVars.BatchState = StateBefore;
+    throw;
+  }
   // 5.
   ActionListUpdate();
   // 6. Everything of the batch happens in here: output, end notices, next-file messages,
@@ -132,21 +157,18 @@ void TFormMain::EncodeFiles() {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   // 7. Stopped while a file ran: its end notice finds BatchStopNow and books nothing.
   if (FRedirector->Active()) FRedirector->Terminate(0);
-  // 8, 9. The log, the error question, closing when done.
-  if (GlobalVars.ErrorsOccurred) {
-    if (ShowMessageBox(SViewLogQuestion, SWarningCaption, MB_YESNOCANCEL | MB_ICONEXCLAMATION) ==
-        IDYES) {
-      std::unique_ptr<TFormLog> FormLog(new TFormLog(this, SLogCaption));
-      FormLog->move(x() + (width() - FormLog->width()) / 2,
-                    y() + (height() - FormLog->height()) / 2);
-      FormLog->SetLines(GlobalVars.LogLines.Lines());
-      FormLog->exec();
-      GlobalVars.LogLines.SaveToFile(LogFileName());
-    }
-  } else {
-    GlobalVars.LogLines.SaveToFile(LogFileName());
-    if (CheckBoxCloseApp->isChecked() && GlobalVars.BatchState == BatchFinished) close();
+  // 8, 9. The error question and the log window; the log of a batch that ran is written
+  // however it ended, also when the user declines to view it; closing when done.
+  if (GlobalVars.ErrorsOccurred &&
+      ShowMessageBox(SViewLogQuestion, SWarningCaption, MB_YESNOCANCEL | MB_ICONEXCLAMATION) == IDYES) {
+    std::unique_ptr<TFormLog> FormLog(new TFormLog(this, SLogCaption));
+    FormLog->move(x() + (width() - FormLog->width()) / 2, y() + (height() - FormLog->height()) / 2);
+    FormLog->SetLines(GlobalVars.LogLines.Lines());
+    FormLog->exec();
   }
+  GlobalVars.LogLines.SaveToFile(LogFileName());
+  if (!GlobalVars.ErrorsOccurred && CheckBoxCloseApp->isChecked() && GlobalVars.BatchState == BatchFinished)
+    close();
 }
 
 // ---- Starting a file: shared steps --------------------------------------------------------
@@ -187,14 +209,15 @@ std::string TFormMain::RunOutputFolder(int Row) {
   if (Trim(GlobalVars.OutDir).empty()) return ListViewFiles->SubItem(Row, 0);
   // One level only: the parent must exist.
   if (!DirectoryExists(GlobalVars.OutDir) && ::mkdir(GlobalVars.OutDir.c_str(), 0777) != 0)
-    RaiseInOutError(errno);
+    RaiseOutDirError(GlobalVars.OutDir, errno);
   return GlobalVars.OutDir;
 }
 
 std::string TFormMain::CodecCommandLine(const std::string& Codec, const std::string& Switches,
                                         const std::string& Input, const std::string& Output) {
-  // Each path is quoted so that the argument splitter gives it back whole, whatever it holds.
-  return "\"" + Codec + "\"" + Switches + " " + QuoteArgument(Input) + " " + QuoteArgument(Output);
+  // Each path, the codec's own included, is quoted so that the argument splitter gives it back
+  // whole, whatever it holds.
+  return QuoteArgument(Codec) + Switches + " " + QuoteArgument(Input) + " " + QuoteArgument(Output);
 }
 
 void TFormMain::LaunchRun(const std::string& Output) {
@@ -212,8 +235,10 @@ void TFormMain::JudgeRun() {
   // whose codec failed, died of a signal we did not send, or left no output: its source must
   // not be deleted.
   const TProcessExitStatus& Status = FRedirector->ExitStatus();
-  const bool StatusFailed =
-      Status.Aborted || (Status.Exited ? Status.ExitCode != 0 : !Status.KilledByUs);
+  // A status that could not be read proves nothing: the run counts as failed.
+  if (Status.Unknown) GlobalVars.LogLines.Add(Format(SExitStatusUnknown, GlobalVars.CurrentFile));
+  const bool StatusFailed = Status.Unknown || Status.Aborted ||
+                            (Status.Exited ? Status.ExitCode != 0 : !Status.KilledByUs);
   if (!GlobalVars.HeaderSeen || StatusFailed || !FileExists(FRunOutput) ||
       GetFileSizeByName(FRunOutput) <= 0)
     GlobalVars.CurrentFailed = true;

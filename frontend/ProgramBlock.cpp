@@ -16,7 +16,7 @@ int RunProgram(int argc, char** argv, const char* Program) {
   Application.SetTitle(SAppTitle);
 
   auto window = std::make_unique<TFormMain>();  // sets FormMain, runs FormCreate
-  QObject::connect(window.get(), &TFormMain::Closed, &app, [] { QCoreApplication::exit(0); });
+  QObject::connect(window.get(), &TFormMain::Closed, &app, [] { ExitProgram(0); });
   window->show();
   const int code = QApplication::exec();
   window.reset();  // FormDestroy

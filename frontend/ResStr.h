@@ -42,11 +42,19 @@ extern const char* const SQuestionCaption;    // "Question" | same
 extern const char* const SStopNow;            // "Stop now" | same
 extern const char* const SWhenDone;           // "When done" | same
 extern const char* const SAbortQuestion;      // "Would you want to abort decoding and exit?" | same
+// The output folder could not be made: "The output folder \"%s\" cannot be created: %s." with
+// the folder and one of the causes below (or the system's own words) | same
+extern const char* const SOutDirNotCreated;
+extern const char* const SOutDirNoParent;     // "the folder \"%s\" that should hold it does not exist" | same
+extern const char* const SOutDirIsAFile;      // "a file of that name is in the way" | same
+extern const char* const SOutDirPathHasAFile; // "part of its path is a file, not a folder" | same
 
 // ---- Log lines and progress texts -------------------------------------------------------
 extern const char* const SStatisticsLine;     // "Encoded %s samples in %s (CPU: %s) (%s x)" | encoder only (decoder: "")
 extern const char* const SCodingFinished;     // "Encoding finished" | "Decoding finished"
 extern const char* const SFileFailed;         // "An error occurred while trying to encode \"%s\"!" | "...decode \"%s\"!"
+// "The codec's exit status for \"%s\" could not be read: the file counts as failed and is kept." | same
+extern const char* const SExitStatusUnknown;
 extern const char* const SOneFileDone;        // "Encoded one file in %s" | "Decoded one file in %s"
 extern const char* const SFilesDone;          // "Encoded %d files in %s" | "Decoded %d files in %s"
 extern const char* const SOneFileFailed;      // "One file couldn't be encoded, probably wrong format or using with other application."

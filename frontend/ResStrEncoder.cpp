@@ -34,10 +34,16 @@ const char* const SQuestionCaption = "Question";
 const char* const SStopNow = "Stop now";
 const char* const SWhenDone = "When done";
 const char* const SAbortQuestion = "Would you want to abort decoding and exit?";
+const char* const SOutDirNotCreated = "The output folder \"%s\" cannot be created: %s.";
+const char* const SOutDirNoParent = "the folder \"%s\" that should hold it does not exist";
+const char* const SOutDirIsAFile = "a file of that name is in the way";
+const char* const SOutDirPathHasAFile = "part of its path is a file, not a folder";
 
 const char* const SStatisticsLine = "Encoded %s samples in %s (CPU: %s) (%s x)";
 const char* const SCodingFinished = "Encoding finished";
 const char* const SFileFailed = "An error occurred while trying to encode \"%s\"!";
+const char* const SExitStatusUnknown =
+    "The codec's exit status for \"%s\" could not be read: the file counts as failed and is kept.";
 const char* const SOneFileDone = "Encoded one file in %s";
 const char* const SFilesDone = "Encoded %d files in %s";
 const char* const SOneFileFailed =

@@ -1,6 +1,7 @@
 #include "platform/Application.h"
 
 #include <QHelpEvent>
+#include <QMetaObject>
 #include <QToolTip>
 #include <QWidget>
 #include <QWindowStateChangeEvent>
@@ -8,6 +9,10 @@
 TApplication Application;
 
 namespace {
+
+int NestedLoops = 0;         // open TNestedLoopScopes
+bool ExitPending = false;    // ExitProgram was called while one was open
+int PendingExitCode = 0;
 
 // Shows hints for the hint pause and reports minimising and restoring of top-level windows.
 class ApplicationFilter : public QObject {
@@ -57,6 +62,25 @@ void TApplication::Install() {
   if (FFilter) return;
   FFilter = new ApplicationFilter(*this, qApp);
   qApp->installEventFilter(FFilter);
+}
+
+void ExitProgram(int Code) {
+  if (NestedLoops > 0) {
+    ExitPending = true;
+    PendingExitCode = Code;
+    return;
+  }
+  QCoreApplication::exit(Code);
+}
+
+TNestedLoopScope::TNestedLoopScope() { ++NestedLoops; }
+
+TNestedLoopScope::~TNestedLoopScope() {
+  if (--NestedLoops > 0 || !ExitPending) return;
+  ExitPending = false;
+  // From the main loop, once the handler that held the scope has returned.
+  const int Code = PendingExitCode;
+  if (qApp) QMetaObject::invokeMethod(qApp, [Code] { ExitProgram(Code); }, Qt::QueuedConnection);
 }
 
 TQtApplication::TQtApplication(int& argc, char** argv) : QApplication(argc, argv) {

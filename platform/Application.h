@@ -54,6 +54,22 @@ void Guarded(F&& f) noexcept {
   }
 }
 
+// Ends the program's message loop with Code. While a handler that runs a nested loop holds a
+// TNestedLoopScope (the batch), the end waits until the last scope has gone:
+// QCoreApplication::exit ends every loop on the stack and makes each exec() that follows
+// return at once, so the handler's questions and windows after its loop would be dismissed
+// unseen, and what it does after them would be skipped.
+void ExitProgram(int Code);
+
+// Held by a handler for as long as it runs a nested loop and what follows it.
+class TNestedLoopScope {
+ public:
+  TNestedLoopScope();
+  ~TNestedLoopScope();  // the last one hands an exit requested meanwhile to the main loop
+  TNestedLoopScope(const TNestedLoopScope&) = delete;
+  TNestedLoopScope& operator=(const TNestedLoopScope&) = delete;
+};
+
 // The programs' QApplication: an exception that escapes an event handler is reported through
 // HandleApplicationException and the event counts as handled.
 class TQtApplication : public QApplication {

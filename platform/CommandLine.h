@@ -6,16 +6,16 @@
 #include <string_view>
 #include <vector>
 
-// Splits a command line into argv. The program name comes first: double quotes switch quoting
-// on and off and are dropped, backslashes are literal, a blank or tab outside quotes ends it.
-// Then the arguments, separated by blanks and tabs: double quotes group; 2n backslashes before
-// a quote give n backslashes and the quote toggles quoting; 2n+1 give n backslashes and a
-// literal quote; other backslashes are literal; "" inside quotes is a literal quote and
-// quoting stays on; the end of the text ends an unterminated quote. The first NUL ends the
-// text. The result always holds the program name, possibly empty.
+// Splits a command line into argv, the program name first: double quotes group; 2n
+// backslashes before a quote give n backslashes and the quote toggles quoting; 2n+1 give n
+// backslashes and a literal quote; other backslashes are literal; "" inside quotes is a literal
+// quote and quoting stays on; a blank or tab outside quotes ends an argument; the end of the
+// text ends an unterminated quote. The program name follows the same rule as the arguments
+// (the Windows runtime takes it more loosely), so QuoteArgument serves it too. The first NUL
+// ends the text. The result always holds the program name, possibly empty.
 std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 
-// Quotes one argument (not the program name) for a command line: the splitter gives back
+// Quotes one argument, the program name included, for a command line: the splitter gives back
 // exactly `argument` for any text without NUL, so a name with a double quote or a trailing
 // backslash cannot add or change a switch. An ordinary path x (no double quote, no trailing
 // backslash) gives "\"" + x + "\"".

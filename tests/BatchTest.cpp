@@ -8,6 +8,8 @@
 
 #include <cerrno>
 
+#include <signal.h>
+
 #include "frontend/MessageDialogs.h"
 #include "frontend/ResStr.h"
 #include "platform/EnhListView.h"
@@ -120,7 +122,7 @@ TEST_F(BatchTest, ACodecThatEndsBeforeItsHeaderFailsTheFile) {
   ASSERT_EQ(want.size(), log.size());
   log[6] = WithoutTime(log[6]);
   EXPECT_EQ(want, log);
-  EXPECT_EQ("old log\r\n", ReadAll(Prog + "Lorvane.log")) << "No leaves the previous log";
+  EXPECT_EQ(GlobalVars.LogLines.Text(), ReadAll(Prog + "Lorvane.log")) << "No to viewing it still writes the log";
   EXPECT_TRUE(Form->isVisible()) << "a batch with errors never closes the program";
 }
 
@@ -146,6 +148,55 @@ TEST_F(BatchTest, ViewingTheLogAfterAnErrorShowsItAndThenWritesIt) {
   for (size_t i = 0; i < lines.size(); ++i) joined += (i ? "\n" : "") + lines[i];
   EXPECT_EQ(joined, memo);
   EXPECT_EQ(GlobalVars.LogLines.Text(), ReadAll(Prog + "Lorvane.log"));
+}
+
+TEST_F(BatchTest, AStoppedBatchWithAFailureWritesItsLogWhateverTheAnswer) {
+  for (const std::string answer : {"&No", "Cancel", "&Yes"}) {
+    SCOPED_TRACE(answer);
+    Form->ActionClearListExecute();
+    PumpUntil([] { return false; }, 20);
+    WriteAll(Prog + "Lorvane.log", "old log\r\n");
+    Add({Input("a.wav", 1000, "exit 1\n"), Input("b.wav", 1000, Header() + Progress(10) + "hang 20000\n")});
+    When([this] { return Running("b.wav"); }, [this, answer] {
+      std::vector<std::string> answers = {"Stop now", answer};
+      if (answer == "&Yes") answers.push_back("&OK");  // the log window
+      Answer(answers);
+      Form->btnCancelClick();
+    });
+    ClickEncode();
+    EXPECT_EQ(BatchStopNow, GlobalVars.BatchState);
+    EXPECT_EQ("An error occurred while trying to encode \"" + In + "a.wav\"!", GlobalVars.LogLines.Lines().at(0));
+    EXPECT_EQ(GlobalVars.LogLines.Text(), ReadAll(Prog + "Lorvane.log"));
+    EXPECT_TRUE(PumpUntil([this] { return !Form->FRedirector->Active(); }));
+  }
+}
+
+// The program's own ending: closing the window ends its message loop. Closed inside the batch
+// loop, the batch's end still runs whole: the question is seen, the log written.
+TEST_F(BatchTest, ClosingTheWindowAfterAFailureEndsTheProgramOnlyAfterTheBatchHasEnded) {
+  QObject::connect(Form.get(), &TFormMain::Closed, qApp, [] { ExitProgram(0); });
+  WriteAll(Prog + "Lorvane.log", "old log\r\n");
+  Add({Input("a.wav", 1000, "exit 1\n"), Input("b.wav", 1000, Header() + Progress(10) + "hang 20000\n")});
+  When([this] { return Running("b.wav"); }, [this] {
+    Answer({"OK", "&Yes", "&OK"});
+    Form->close();
+  });
+  bool returned = false;
+  QTimer::singleShot(0, [this, &returned] {
+    ClickEncode();
+    returned = true;
+  });
+  QTimer::singleShot(60000, [] { QCoreApplication::exit(99); });
+  const int code = QApplication::exec();
+  EXPECT_EQ(0, code);
+  EXPECT_TRUE(returned);
+  ASSERT_EQ(3u, Shown.size());
+  EXPECT_EQ("Would you want to abort decoding and exit?", Shown[0].Text);
+  EXPECT_EQ("At least one error occurred. Do you want to view the log?", Shown[1].Text);
+  EXPECT_EQ("Lorvane Log", Shown[2].Title);
+  EXPECT_FALSE(Form->isVisible());
+  EXPECT_EQ(GlobalVars.LogLines.Text(), ReadAll(Prog + "Lorvane.log"));
+  EXPECT_NE(std::string::npos, ReadAll(Prog + "Lorvane.log").find("An error occurred while trying to encode"));
 }
 
 TEST_F(BatchTest, TheExitStatusAndTheOutputJudgeARunThatShowedItsHeader) {
@@ -174,6 +225,35 @@ TEST_F(BatchTest, TheExitStatusAndTheOutputJudgeARunThatShowedItsHeader) {
     Form->ActionClearListExecute();
     PumpUntil([] { return false; }, 20);
   }
+}
+
+TEST_F(BatchTest, ARunWhoseExitStatusCannotBeReadFailsAndKeepsItsSource) {
+  // The codec is reaped behind the runner's back while it runs: a good run reads as unknown.
+  GlobalVars.DeleteSource = true;
+  const std::string a = Input("a.wav", 1000, Header() + Progress(10) + "waitfile " + Root + "go\n" +
+                                                 Progress(100) + "write 500\n");
+  const std::string b = Input("b.wav", 1000, GoodRun());
+  Add({a, b});
+  struct sigaction ignore {}, previous{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGCHLD, nullptr, &previous);
+  When([this] { return Running("a.wav"); }, [&] {
+    sigaction(SIGCHLD, &ignore, nullptr);
+    WriteAll(Root + "go", "");
+  });
+  Answer({"&No"});
+  ClickEncode();
+  sigaction(SIGCHLD, &previous, nullptr);
+  EXPECT_EQ(1, GlobalVars.FailedFiles);
+  EXPECT_EQ(1, GlobalVars.DoneFiles) << "the next run reads its status again";
+  EXPECT_TRUE(FileExists(a)) << "an unproven run keeps its source";
+  EXPECT_FALSE(FileExists(b));
+  EXPECT_EQ((std::vector<std::string>{"a.wav"}), Rows());
+  const std::vector<std::string> log = GlobalVars.LogLines.Lines();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ("The codec's exit status for \"" + a + "\" could not be read: the file counts as failed and is kept.",
+            log[0]);
+  EXPECT_EQ("An error occurred while trying to encode \"" + a + "\"!", log[1]);
 }
 
 TEST_F(BatchTest, StopNowDuringTheSecondOfThreeBooksNothingForIt) {
@@ -344,18 +424,35 @@ TEST_F(BatchTest, AMissingOutDirIsCreatedByTheFirstRunWhileTheChecksLookBesideTh
   EXPECT_EQ("-b | 128 | -m | j | " + a + " | " + Root + "out/a.mp3", Runs().at(0));
 }
 
-TEST_F(BatchTest, AnOutDirWhoseParentIsMissingStopsTheFirstFileFromStarting) {
-  GlobalVars.OutDir = Root + "missing/out/";
+TEST_F(BatchTest, AnOutDirThatCannotBeMadeIsNamedWithItsCauseAndNothingStarts) {
+  WriteAll(Root + "plain", "a file");
+  struct Case {
+    std::string OutDir;
+    std::string Message;
+  } cases[] = {
+      {Root + "missing/out/", "The output folder \"" + Root + "missing/out/\" cannot be created: the folder \"" +
+                                  Root + "missing/\" that should hold it does not exist."},
+      {Root + "plain/", "The output folder \"" + Root + "plain/\" cannot be created: a file of that name is in the way."},
+      {Root + "plain/out/", "The output folder \"" + Root + "plain/out/\" cannot be created: part of its path is a "
+                                                        "file, not a folder."},
+  };
   Add({Input("a.wav", 1000, GoodRun())});
   WriteAll(Prog + "Lorvane.log", "old log\r\n");
-  ClickEncode();
-  ASSERT_EQ(1u, Errors.size());
-  EXPECT_EQ(InOutErrorMessage(ENOENT), Errors[0]);
-  EXPECT_EQ(BatchWorking, GlobalVars.BatchState) << "left before the batch loop";
-  EXPECT_FALSE(Form->FRedirector->Active());
-  EXPECT_TRUE(Runs().empty());
-  EXPECT_EQ("old log\r\n", ReadAll(Prog + "Lorvane.log"));
-  EXPECT_EQ("Starting...", Form->TrayIcon->ToolTip());
+  for (const int32_t before : {BatchNotStarted, BatchFinished}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.OutDir);
+      Errors.clear();
+      GlobalVars.BatchState = before;
+      GlobalVars.OutDir = c.OutDir;
+      ClickEncode();
+      ASSERT_EQ(1u, Errors.size());
+      EXPECT_EQ(c.Message, Errors[0]);
+      EXPECT_EQ(before, GlobalVars.BatchState) << "the batch never ran: the state is idle as before";
+      EXPECT_FALSE(Form->FRedirector->Active());
+      EXPECT_TRUE(Runs().empty());
+      EXPECT_EQ("old log\r\n", ReadAll(Prog + "Lorvane.log"));
+    }
+  }
   // The next start command resets everything.
   GlobalVars.OutDir = Root + "out/";
   ClickEncode();
@@ -481,6 +578,19 @@ TEST_F(BatchTest, ANameWithADoubleQuoteStaysOneArgument) {
   EXPECT_EQ(BatchFinished, GlobalVars.BatchState);
   EXPECT_EQ("-b | 128 | -m | j | " + a + " | " + In + "say \"hi\" -b 8 .mp3", Runs().at(0));
   EXPECT_TRUE(FileExists(In + "say \"hi\" -b 8 .mp3"));
+}
+
+TEST_F(BatchTest, ACodecInAFolderWhosePathHoldsADoubleQuoteStarts) {
+  const std::string folder = Root + "Tom \"T\\\" -b 8/";
+  ASSERT_EQ(0, ::mkdir(folder.c_str(), 0777));
+  GlobalVars.EncoderPath = folder + "Lame.exe";
+  ASSERT_EQ(0, symlink(TEST_HELPER_DIR "/fakecodec", GlobalVars.EncoderPath.c_str()));
+  const std::string a = Input("a.wav", 1000, GoodRun());
+  Add({a});
+  ClickEncode();
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+  EXPECT_EQ(1, GlobalVars.DoneFiles);
+  EXPECT_EQ("-b | 128 | -m | j | " + a + " | " + In + "a.mp3", Runs().at(0));
 }
 
 // A line with the four fields at their columns: 9, 21, 39 and 57.

@@ -13,8 +13,9 @@ struct SplitCase {
 
 TEST(CommandLine, SplitsByTheCRuntimeRules) {
   const SplitCase cases[] = {
-      // The program name: quotes toggle and vanish, backslashes stay literal.
-      {R"("C:\Tools\" in.wav)", {R"(C:\Tools\)", "in.wav"}},
+      // The program name, by the arguments' rule: a quote can be part of it.
+      {R"("/opt/a\"b/Lame.exe" in.wav)", {R"(/opt/a"b/Lame.exe)", "in.wav"}},
+      {R"("/opt/a\\" in.wav)", {R"(/opt/a\)", "in.wav"}},
       {R"("/opt/My Tools/Lame.exe" -b 128)", {"/opt/My Tools/Lame.exe", "-b", "128"}},
       {R"(a"b c"d e)", {"ab cd", "e"}},
       {R"(C:\x\lame.exe a)", {R"(C:\x\lame.exe)", "a"}},
@@ -62,8 +63,9 @@ TEST(CommandLine, QuotingRoundTripsHostileText) {
     texts.push_back(s);
   }
   for (const std::string& t : texts) {
-    const std::string line = "\"/l/Lame.exe\" -V 2 " + QuoteArgument(t) + " " + QuoteArgument(t + "x") + " -o";
-    const Args expected = {"/l/Lame.exe", "-V", "2", t, t + "x", "-o"};
+    const std::string line = QuoteArgument(t + "/Lame.exe") + " -V 2 " + QuoteArgument(t) + " " +
+                             QuoteArgument(t + "x") + " -o";
+    const Args expected = {t + "/Lame.exe", "-V", "2", t, t + "x", "-o"};
     ASSERT_EQ(SplitCommandLine(line), expected) << "text: [" << t << "] line: [" << line << "]";
   }
 }

@@ -60,6 +60,34 @@ TEST_F(BatchDecoder, TheCommandLineIsTheQuotedCodecTheSwitchAndTheTwoQuotedPaths
   EXPECT_TRUE(FileExists(Root + "out/song.wav"));
 }
 
+TEST_F(BatchDecoder, AProgramFolderWhosePathHoldsADoubleQuoteRunsItsCodec) {
+  const std::string folder = Root + "Tom \"T\\\" --x/";
+  ASSERT_EQ(0, ::mkdir(folder.c_str(), 0777));
+  ASSERT_EQ(0, symlink(TEST_HELPER_DIR "/fakecodec", (folder + "utils.exe").c_str()));
+  OverrideExeName(folder + "Dremmit");
+  Restart();
+  GlobalVars.PlaySound = false;
+  ASSERT_EQ(folder + "utils.exe", GlobalVars.DecoderPath);
+  const std::string a = Input("song.mp3", 1000, GoodDecode());
+  Add({a});
+  ClickEncode();
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+  EXPECT_EQ(1, GlobalVars.DoneFiles);
+  EXPECT_EQ((std::vector<std::string>{"--decode | " + a + " | " + In + "song.wav"}), Runs());
+}
+
+TEST_F(BatchDecoder, AnOutDirThatIsAFileIsNamedAndTheBatchStaysIdle) {
+  WriteAll(Root + "plain", "a file");
+  GlobalVars.OutDir = Root + "plain/";
+  Add({Input("song.mp3", 1000, GoodDecode())});
+  ClickEncode();
+  ASSERT_EQ(1u, Errors.size());
+  EXPECT_EQ("The output folder \"" + Root + "plain/\" cannot be created: a file of that name is in the way.",
+            Errors[0]);
+  EXPECT_EQ(BatchNotStarted, GlobalVars.BatchState);
+  EXPECT_TRUE(Runs().empty());
+}
+
 TEST_F(BatchDecoder, TheRemainingTimeSitsFurtherRightThanInTheEncoder) {
   EXPECT_EQ(112, Form->LabelBatchRemaining->geometry().left());
 }
@@ -108,7 +136,7 @@ TEST_F(BatchDecoder, AnUndecodableFileIsBookedAsFailedAndTheSecondRuns) {
   EXPECT_EQ((std::vector<std::string>{"An error occurred while trying to decode \"" + a + "\"!", "", "",
                                       "Decoded one file in <t>", kOneFailed}),
             log);
-  EXPECT_FALSE(FileExists(Prog + "Dremmit.log")) << "No: the log is not written";
+  EXPECT_EQ(GlobalVars.LogLines.Text(), ReadAll(Prog + "Dremmit.log")) << "No to viewing it still writes the log";
   EXPECT_EQ(1, counter.StartFile);
   EXPECT_EQ(0, counter.NextFile);
 }
