@@ -157,18 +157,21 @@ void TFormMain::EncodeFiles() {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   // 7. Stopped while a file ran: its end notice finds BatchStopNow and books nothing.
   if (FRedirector->Active()) FRedirector->Terminate(0);
-  // 8, 9. The error question and the log window; the log of a batch that ran is written
-  // however it ended, also when the user declines to view it; closing when done.
-  if (GlobalVars.ErrorsOccurred &&
-      ShowMessageBox(SViewLogQuestion, SWarningCaption, MB_YESNOCANCEL | MB_ICONEXCLAMATION) == IDYES) {
-    std::unique_ptr<TFormLog> FormLog(new TFormLog(this, SLogCaption));
-    FormLog->move(x() + (width() - FormLog->width()) / 2, y() + (height() - FormLog->height()) / 2);
-    FormLog->SetLines(GlobalVars.LogLines.Lines());
-    FormLog->exec();
+  // The error question and the log window: with failures the log is written once the user has
+  // viewed it (declining keeps the previous batch's file); without, it is written and the
+  // program closes when so set.
+  if (GlobalVars.ErrorsOccurred) {
+    if (ShowMessageBox(SViewLogQuestion, SWarningCaption, MB_YESNOCANCEL | MB_ICONEXCLAMATION) == IDYES) {
+      std::unique_ptr<TFormLog> FormLog(new TFormLog(this, SLogCaption));
+      FormLog->move(x() + (width() - FormLog->width()) / 2, y() + (height() - FormLog->height()) / 2);
+      FormLog->SetLines(GlobalVars.LogLines.Lines());
+      FormLog->exec();
+      GlobalVars.LogLines.SaveToFile(LogFileName());
+    }
+  } else {
+    GlobalVars.LogLines.SaveToFile(LogFileName());
+    if (CheckBoxCloseApp->isChecked() && GlobalVars.BatchState == BatchFinished) close();
   }
-  GlobalVars.LogLines.SaveToFile(LogFileName());
-  if (!GlobalVars.ErrorsOccurred && CheckBoxCloseApp->isChecked() && GlobalVars.BatchState == BatchFinished)
-    close();
 }
 
 // ---- Starting a file: shared steps --------------------------------------------------------

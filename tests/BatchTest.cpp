@@ -122,7 +122,7 @@ TEST_F(BatchTest, ACodecThatEndsBeforeItsHeaderFailsTheFile) {
   ASSERT_EQ(want.size(), log.size());
   log[6] = WithoutTime(log[6]);
   EXPECT_EQ(want, log);
-  EXPECT_EQ(GlobalVars.LogLines.Text(), ReadAll(Prog + "Lorvane.log")) << "No to viewing it still writes the log";
+  EXPECT_EQ("old log\r\n", ReadAll(Prog + "Lorvane.log")) << "No leaves the previous log";
   EXPECT_TRUE(Form->isVisible()) << "a batch with errors never closes the program";
 }
 
@@ -150,7 +150,8 @@ TEST_F(BatchTest, ViewingTheLogAfterAnErrorShowsItAndThenWritesIt) {
   EXPECT_EQ(GlobalVars.LogLines.Text(), ReadAll(Prog + "Lorvane.log"));
 }
 
-TEST_F(BatchTest, AStoppedBatchWithAFailureWritesItsLogWhateverTheAnswer) {
+// A batch stopped at once after a failure still asks; only a viewed log is written.
+TEST_F(BatchTest, AStoppedBatchWithAFailureAsksAndWritesTheLogOnceViewed) {
   for (const std::string answer : {"&No", "Cancel", "&Yes"}) {
     SCOPED_TRACE(answer);
     Form->ActionClearListExecute();
@@ -166,7 +167,7 @@ TEST_F(BatchTest, AStoppedBatchWithAFailureWritesItsLogWhateverTheAnswer) {
     ClickEncode();
     EXPECT_EQ(BatchStopNow, GlobalVars.BatchState);
     EXPECT_EQ("An error occurred while trying to encode \"" + In + "a.wav\"!", GlobalVars.LogLines.Lines().at(0));
-    EXPECT_EQ(GlobalVars.LogLines.Text(), ReadAll(Prog + "Lorvane.log"));
+    EXPECT_EQ(answer == "&Yes" ? GlobalVars.LogLines.Text() : "old log\r\n", ReadAll(Prog + "Lorvane.log"));
     EXPECT_TRUE(PumpUntil([this] { return !Form->FRedirector->Active(); }));
   }
 }

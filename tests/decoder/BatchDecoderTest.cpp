@@ -136,7 +136,7 @@ TEST_F(BatchDecoder, AnUndecodableFileIsBookedAsFailedAndTheSecondRuns) {
   EXPECT_EQ((std::vector<std::string>{"An error occurred while trying to decode \"" + a + "\"!", "", "",
                                       "Decoded one file in <t>", kOneFailed}),
             log);
-  EXPECT_EQ(GlobalVars.LogLines.Text(), ReadAll(Prog + "Dremmit.log")) << "No to viewing it still writes the log";
+  EXPECT_FALSE(FileExists(Prog + "Dremmit.log")) << "No: the log is not written";
   EXPECT_EQ(1, counter.StartFile);
   EXPECT_EQ(0, counter.NextFile);
 }
