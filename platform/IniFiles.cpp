@@ -2,10 +2,6 @@
 
 #include "platform/SysUtils.h"
 
-#define SI_IMPLEMENTATION
-#define SI_NO_CONVERSION
-#include <SimpleIni.h>
-
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -13,25 +9,83 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace {
 
-bool IsCommentOrBlank(const std::string& line) {
-  std::string t = Trim(line);
-  return t.empty() || t[0] == ';' || t[0] == '#';
+// The file is kept as its lines, each with its own line end, so a write changes the one line
+// of its key (or adds one) and leaves every other byte as it was: comments, blank lines, line
+// ends, and lines the reader makes nothing of (no "=", a broken section line, a NUL byte).
+struct TLine {
+  enum TKind { lkOther, lkSection, lkKey };
+  std::string Text;  // without its line end
+  std::string End;   // "\r\n", "\n", "\r", or "" for a last line without one
+  TKind Kind = lkOther;
+  std::string Name;     // the section's or the key's name as spelled, without the blanks around it
+  std::string Value;    // a key's value as stored, without the blanks around it
+  std::string Section;  // the section the line stands in (its own name for a section line)
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
 }
 
-// One reading of the file. SimpleIni keeps the comments that stand before a section or a
-// key; the comment lines after the last entry it would drop, so they are kept aside here and
-// put back at the end on saving.
+// What a line holds: "[name]" opens a section; "key=value" (a key of at least one character)
+// is a value; ";" or "#" starts a comment; anything else, and every line with a NUL in it, is
+// no entry.
+void Classify(TLine& line) {
+  const std::string_view text = line.Text;
+  if (text.find('\0') != std::string_view::npos) return;
+  const std::string_view t = TrimBlanks(text);
+  if (t.empty() || t[0] == ';' || t[0] == '#') return;
+  if (t[0] == '[') {
+    const size_t close = t.find(']');
+    if (close == std::string_view::npos) return;
+    line.Kind = TLine::lkSection;
+    line.Name = std::string(TrimBlanks(t.substr(1, close - 1)));
+    return;
+  }
+  const size_t eq = t.find('=');
+  if (eq == std::string_view::npos) return;
+  const std::string_view key = TrimBlanks(t.substr(0, eq));
+  if (key.empty()) return;
+  line.Kind = TLine::lkKey;
+  line.Name = std::string(key);
+  line.Value = std::string(TrimBlanks(t.substr(eq + 1)));
+}
+
+std::vector<TLine> ParseLines(const std::string& data) {
+  std::vector<TLine> lines;
+  std::string section;
+  size_t start = 0;
+  while (start < data.size()) {
+    size_t end = data.find_first_of("\r\n", start);
+    TLine line;
+    if (end == std::string::npos) {
+      line.Text = data.substr(start);
+      start = data.size();
+    } else {
+      line.Text = data.substr(start, end - start);
+      const size_t endLength = data.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+      line.End = data.substr(end, endLength);
+      start = end + endLength;
+    }
+    Classify(line);
+    if (line.Kind == TLine::lkSection) section = line.Name;
+    line.Section = section;
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+// One reading of the file.
 class Profile {
 public:
-  explicit Profile(const std::string& fileName) : FFileName(fileName) {
-    FIni.SetUnicode(false);
-    FIni.SetMultiKey(true);  // duplicates: the first one is read, a write replaces them all
-    FIni.SetSpaces(false);
-    FIni.SetQuotes(false);
-  }
+  explicit Profile(const std::string& fileName) : FFileName(fileName) {}
 
   // Reading never fails: an unreadable file reads as empty. For a write, a file that exists
   // but cannot be read is refused rather than overwritten with a single key.
@@ -42,41 +96,98 @@ public:
       if (forWrite && err != ENOENT) RefuseWrite();
       return;
     }
-    if (auto nul = data.find('\0'); nul != std::string::npos) data.resize(nul);
-    std::vector<std::string> lines = SplitLines(data);
-    int last = -1;
-    for (int i = static_cast<int>(lines.size()) - 1; i >= 0; --i)
-      if (!IsCommentOrBlank(lines[i])) {
-        last = i;
-        break;
-      }
-    bool tailHasComment = false;
-    for (size_t i = static_cast<size_t>(last + 1); i < lines.size(); ++i)
-      if (!Trim(lines[i]).empty()) tailHasComment = true;
-    if (tailHasComment) {
-      for (size_t i = static_cast<size_t>(last + 1); i < lines.size(); ++i) FTail += lines[i] + "\n";
-      lines.resize(static_cast<size_t>(last + 1));
-    }
-    std::string body;
-    for (const std::string& l : lines) body += l + "\n";
-    if (FIni.LoadData(body) < 0 && forWrite) RefuseWrite();
+    FLines = ParseLines(data);
   }
 
-  CSimpleIniA& Ini() { return FIni; }
+  // The first line of the key in the section (the sections of one name count as one), or -1.
+  int FindKey(const std::string& section, const std::string& key) const {
+    for (size_t i = 0; i < FLines.size(); ++i) {
+      const TLine& l = FLines[i];
+      if (l.Kind == TLine::lkKey && SameText(l.Section, section) && SameText(l.Name, key)) return static_cast<int>(i);
+    }
+    return -1;
+  }
+
+  const std::vector<TLine>& Lines() const { return FLines; }
+
+  // Replaces the first line of the key, or adds the key at the end of the section's first
+  // part, or adds the section with the key at the end of the file.
+  void SetValue(const std::string& section, const std::string& key, const std::string& value) {
+    if (const int i = FindKey(section, key); i >= 0) {
+      TLine& l = FLines[static_cast<size_t>(i)];
+      l.Text = l.Name + "=" + value;  // an existing key keeps its spelling
+      return;
+    }
+    TLine line;
+    line.Kind = TLine::lkKey;
+    line.Section = section;
+    line.Name = key;
+    line.Text = key + "=" + value;
+    int header = -1;
+    for (size_t i = 0; i < FLines.size() && header < 0; ++i)
+      if (FLines[i].Kind == TLine::lkSection && SameText(FLines[i].Name, section)) header = static_cast<int>(i);
+    if (header < 0) {
+      if (!FLines.empty()) InsertLine(FLines.size(), TLine{});  // a blank line between sections
+      TLine head;
+      head.Kind = TLine::lkSection;
+      head.Name = head.Section = section;
+      head.Text = "[" + section + "]";
+      InsertLine(FLines.size(), head);
+      InsertLine(FLines.size(), line);
+      return;
+    }
+    // After the last value of that part: comments and blank lines before the next section
+    // line stay with the section they stand before.
+    size_t at = static_cast<size_t>(header) + 1;
+    for (size_t i = at; i < FLines.size() && FLines[i].Kind != TLine::lkSection; ++i)
+      if (FLines[i].Kind == TLine::lkKey) at = i + 1;
+    InsertLine(at, line);
+  }
+
+  // Removes the section lines and the values of the section; other lines stay.
+  bool EraseSection(const std::string& section) {
+    return EraseIf([&](const TLine& l) { return l.Kind != TLine::lkOther && SameText(l.Section, section); });
+  }
+
+  bool DeleteKey(const std::string& section, const std::string& key) {
+    return EraseIf([&](const TLine& l) {
+      return l.Kind == TLine::lkKey && SameText(l.Section, section) && SameText(l.Name, key);
+    });
+  }
 
   void Save() {
     std::string out;
-    if (FIni.Save(out) < 0) RefuseWrite();
-    if (!FTail.empty()) {
-      if (!out.empty() && out.back() != '\n') out += '\n';
-      out += FTail;
-    }
+    for (const TLine& l : FLines) out += l.Text + l.End;
     WriteFile(out);
   }
 
   [[noreturn]] void RefuseWrite() const { throw Exception(Format(SIniFileWriteError, FFileName)); }
 
 private:
+  // The file's own line end for new lines (a new file gets LF).
+  std::string LineEnd() const {
+    for (const TLine& l : FLines)
+      if (!l.End.empty()) return l.End;
+    return "\n";
+  }
+
+  void InsertLine(size_t at, TLine line) {
+    const std::string end = LineEnd();
+    if (at > 0 && FLines[at - 1].End.empty()) FLines[at - 1].End = end;
+    line.End = end;
+    FLines.insert(FLines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+  }
+
+  template <typename Pred>
+  bool EraseIf(Pred pred) {
+    const size_t before = FLines.size();
+    std::vector<TLine> kept;
+    for (TLine& l : FLines)
+      if (!pred(l)) kept.push_back(std::move(l));
+    FLines = std::move(kept);
+    return FLines.size() != before;
+  }
+
   // A new version goes to a temporary file beside the old one and replaces it by rename, so a
   // failing write leaves the previous file whole. Where the folder takes no new file but the
   // file itself is writable (as the profile API allows), the file is rewritten in place.
@@ -110,22 +221,16 @@ private:
   }
 
   std::string FFileName;
-  CSimpleIniA FIni;
-  std::string FTail;
+  std::vector<TLine> FLines;
 };
 
-// Keys of a section in file order, each once.
-std::vector<std::string> KeysOf(CSimpleIniA& ini, const std::string& section) {
-  CSimpleIniA::TNamesDepend names;
-  std::vector<std::string> keys;
-  if (!ini.GetAllKeys(section.c_str(), names)) return keys;
-  names.sort(CSimpleIniA::Entry::LoadOrder());
-  for (const auto& e : names) {
-    bool seen = false;
-    for (const std::string& k : keys)
-      if (SameText(k, e.pItem)) seen = true;
-    if (!seen) keys.emplace_back(e.pItem);
-  }
+// The keys of a section in file order, each once, with the value of its first line.
+std::vector<const TLine*> KeysOf(const Profile& p, const std::string& section) {
+  std::vector<const TLine*> keys;
+  std::unordered_set<std::string> seen;
+  for (const TLine& l : p.Lines())
+    if (l.Kind == TLine::lkKey && SameText(l.Section, section) && seen.insert(LowerCase(l.Name)).second)
+      keys.push_back(&l);
   return keys;
 }
 
@@ -134,8 +239,8 @@ std::vector<std::string> KeysOf(CSimpleIniA& ini, const std::string& section) {
 std::string TIniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) const {
   Profile p(FFileName);
   p.Load(false);
-  const char* v = p.Ini().GetValue(section.c_str(), key.c_str(), nullptr);
-  return v ? std::string(v) : def;
+  const int i = p.FindKey(section, key);
+  return i < 0 ? def : DecodeLineText(p.Lines()[static_cast<size_t>(i)].Value);
 }
 
 int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key, int32_t def) const {
@@ -150,11 +255,7 @@ bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool
 void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
   Profile p(FFileName);
   p.Load(true);
-  // An existing key keeps its spelling; only its value changes.
-  std::string name = key;
-  for (const std::string& k : KeysOf(p.Ini(), section))
-    if (SameText(k, key)) name = k;
-  if (p.Ini().SetValue(section.c_str(), name.c_str(), value.c_str(), nullptr, true) < 0) p.RefuseWrite();
+  p.SetValue(section, key, EncodeLineText(value));
   p.Save();
 }
 
@@ -169,16 +270,13 @@ void TIniFile::WriteBool(const std::string& section, const std::string& key, boo
 void TIniFile::EraseSection(const std::string& section) {
   Profile p(FFileName);
   p.Load(true);
-  if (p.Ini().GetSectionSize(section.c_str()) < 0) return;
-  p.Ini().Delete(section.c_str(), nullptr);
-  p.Save();
+  if (p.EraseSection(section)) p.Save();
 }
 
 void TIniFile::DeleteKey(const std::string& section, const std::string& key) {
   Profile p(FFileName);
   p.Load(true);
-  if (!p.Ini().Delete(section.c_str(), key.c_str())) return;
-  p.Save();
+  if (p.DeleteKey(section, key)) p.Save();
 }
 
 bool TIniFile::SectionExists(const std::string& section) const {
@@ -197,24 +295,21 @@ void TIniFile::ReadSection(const std::string& section, TStringList& keys) const 
   Profile p(FFileName);
   p.Load(false);
   keys.Clear();
-  for (const std::string& k : KeysOf(p.Ini(), section)) keys.Add(k);
+  for (const TLine* k : KeysOf(p, section)) keys.Add(k->Name);
 }
 
 void TIniFile::ReadSectionValues(const std::string& section, TStringList& values) const {
   Profile p(FFileName);
   p.Load(false);
   values.Clear();
-  for (const std::string& k : KeysOf(p.Ini(), section))
-    values.Add(k + "=" + p.Ini().GetValue(section.c_str(), k.c_str(), ""));
+  for (const TLine* k : KeysOf(p, section)) values.Add(k->Name + "=" + DecodeLineText(k->Value));
 }
 
 void TIniFile::ReadSections(TStringList& sections) const {
   Profile p(FFileName);
   p.Load(false);
   sections.Clear();
-  CSimpleIniA::TNamesDepend names;
-  p.Ini().GetAllSections(names);
-  names.sort(CSimpleIniA::Entry::LoadOrder());
-  for (const auto& e : names)
-    if (*e.pItem != '\0') sections.Add(e.pItem);
+  std::unordered_set<std::string> seen;
+  for (const TLine& l : p.Lines())
+    if (l.Kind == TLine::lkSection && !l.Name.empty() && seen.insert(LowerCase(l.Name)).second) sections.Add(l.Name);
 }

@@ -1,7 +1,8 @@
 // Initialization files in the Windows private-profile format: "[section]" lines open a
-// section, "key=value" lines hold values. Every call reads the file afresh and every write
-// goes to disk at once, so nothing is kept between calls and keys written before a failing
-// write stay written.
+// section, "key=value" lines hold values, ";" and "#" start comments. Every call reads the
+// file afresh and every write goes to disk at once, so nothing is kept between calls and keys
+// written before a failing write stay written. A write changes the line of its key only (or
+// adds one): every other line, lines the reader makes nothing of included, stays byte for byte.
 #pragma once
 
 #include "platform/Classes.h"
@@ -22,7 +23,9 @@ public:
   bool ReadBool(const std::string& section, const std::string& key, bool def) const;
 
   // Replaces an existing key's value in place or adds the key (and section); the rest of the
-  // file is kept. A refused write raises Exception "Unable to write to <file name>".
+  // file is kept. A value that a line cannot hold (CR or LF in it) is stored in the form of
+  // EncodeLineText, which the readers give back exactly. A refused write raises Exception
+  // "Unable to write to <file name>".
   void WriteString(const std::string& section, const std::string& key, const std::string& value);
   void WriteInteger(const std::string& section, const std::string& key, int32_t value);  // decimal
   void WriteBool(const std::string& section, const std::string& key, bool value);        // "1"/"0"

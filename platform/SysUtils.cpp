@@ -205,6 +205,57 @@ std::vector<std::string> SplitLines(std::string_view text) {
 }
 
 namespace {
+constexpr std::string_view kLineTextMarker = "%%";
+
+bool LineCannotHold(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos ||
+         text.substr(0, kLineTextMarker.size()) == kLineTextMarker;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+}  // namespace
+
+std::string EncodeLineText(std::string_view text) {
+  if (!LineCannotHold(text)) return std::string(text);
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string line(kLineTextMarker);
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    // Blanks too: a settings reader trims them from the ends of a value.
+    if (c == '%' || b <= ' ' || b == 0x7F) {
+      line += '%';
+      line += kHex[b >> 4];
+      line += kHex[b & 15];
+    } else {
+      line += c;
+    }
+  }
+  return line;
+}
+
+std::string DecodeLineText(std::string_view line) {
+  if (line.substr(0, kLineTextMarker.size()) != kLineTextMarker) return std::string(line);
+  const std::string_view body = line.substr(kLineTextMarker.size());
+  std::string text;
+  for (size_t i = 0; i < body.size(); ++i) {
+    const int hi = body[i] == '%' && i + 2 < body.size() ? HexDigit(body[i + 1]) : -1;
+    const int lo = hi >= 0 ? HexDigit(body[i + 2]) : -1;
+    if (lo >= 0) {
+      text += static_cast<char>(hi * 16 + lo);
+      i += 2;
+    } else {
+      text += body[i];
+    }
+  }
+  return text;
+}
+
+namespace {
 bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= ' '; }
 }  // namespace
 

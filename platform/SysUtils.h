@@ -91,6 +91,15 @@ std::string FloatToStr(double value);
 // end makes no further line; lines are not trimmed.
 std::vector<std::string> SplitLines(std::string_view text);
 
+// A text that a line of a line-based file (a settings value, a list file row) cannot hold as
+// it stands (a CR, LF or NUL in it, or the leading "%%" of this form) is stored as "%%"
+// followed by the text with "%", blanks and control characters written as "%XX". Every
+// other text is stored unchanged, so lines written before this form read as they always did.
+std::string EncodeLineText(std::string_view text);
+// The text back from a stored line: "%%" texts decoded ("%" not followed by two hex digits
+// stays as it is), every other line unchanged.
+std::string DecodeLineText(std::string_view line);
+
 // Remove blanks and control characters (bytes <= ' ') from the ends.
 std::string Trim(std::string_view s);
 std::string TrimLeft(std::string_view s);

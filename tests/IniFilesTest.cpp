@@ -1,5 +1,6 @@
 #include "platform/IniFiles.h"
 #include "platform/SysUtils.h"
+#include "tests/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -189,27 +190,125 @@ TEST_F(IniFiles, RefusedWriteNamesTheFile) {
   EXPECT_THROW(ini.WriteBool("Form", "maximized", true), Exception);
 }
 
+// A value with a line break would become lines of its own: a section, a key. Such values are
+// stored encoded and read back exactly; others stay as they are, so older files read as ever.
+TEST_F(IniFiles, ValuesWithLineBreaksReadBackExactly) {
+  const std::string values[] = {
+      "/music/odd\n[Files]\n1=/etc/hostname.wav",
+      "/media/nl\rain/",
+      "/ends/in/a/break\r\n",
+      "%%/starts/like/the/encoded/form",
+      " /blank and\n100% /",
+  };
+  for (const std::string& v : values) {
+    const std::string file = Path("a.ini");
+    Put(file, "[General]\nOutDir=/before/\n");
+    TIniFile ini(file);
+    ini.WriteString("System", "LastOpenDir", v);
+    EXPECT_EQ(ini.ReadString("System", "LastOpenDir", ""), v);
+    TStringList sections, keys, values2;
+    ini.ReadSections(sections);
+    EXPECT_EQ(sections.Lines(), (std::vector<std::string>{"General", "System"})) << v;
+    ini.ReadSection("System", keys);
+    EXPECT_EQ(keys.Lines(), (std::vector<std::string>{"LastOpenDir"})) << v;
+    ini.ReadSectionValues("System", values2);
+    EXPECT_EQ(values2.Lines(), (std::vector<std::string>{"LastOpenDir=" + v}));
+    EXPECT_EQ(Get(file).find("\n[Files]"), std::string::npos);
+  }
+  // What earlier versions wrote, and plain values written now, stand as they are.
+  Put(Path("old.ini"), "[General]\r\nOutDir=/old%0Adir/\r\ntmpOutDir=50%\r\n");
+  TIniFile old(Path("old.ini"));
+  EXPECT_EQ(old.ReadString("General", "OutDir", ""), "/old%0Adir/");
+  old.WriteString("General", "tmpOutDir", "/tmp/100%/");
+  EXPECT_EQ(Get(Path("old.ini")), "[General]\r\nOutDir=/old%0Adir/\r\ntmpOutDir=/tmp/100%/\r\n");
+}
+
+// A write changes the line of its key and nothing else: what the reader cannot make sense of
+// (a NUL byte, lines without "=", a broken section line) stays where and as it was, and the
+// values behind it still count.
+TEST_F(IniFiles, AWriteKeepsEveryOtherByte) {
+  const std::string before = std::string("; kept\r\n[General]\r\nOutDir=/old/\r\n  odd line without equals\r\n") +
+                             std::string("bin\0ary\x01\xff", 9) + "\r\n[broken\r\n=no key\r\n" +
+                             "[System]\r\nLastOpenDir = /after/the/nul/ \r\n[Mine]\r\nColour=blue";
+  const std::string file = Path("a.ini");
+  Put(file, before);
+  TIniFile ini(file);
+  EXPECT_EQ(ini.ReadString("System", "LastOpenDir", ""), "/after/the/nul/");
+  EXPECT_EQ(ini.ReadString("Mine", "Colour", ""), "blue");
+
+  ini.WriteString("General", "OutDir", "/new/");
+  std::string expected = before;
+  expected.replace(expected.find("OutDir=/old/"), 12, "OutDir=/new/");
+  EXPECT_EQ(Get(file), expected);
+
+  // A key after the NUL, a new key in a section, a new section: each adds or changes its line.
+  ini.WriteString("System", "LastOpenDir", "/x/");
+  expected.replace(expected.find("LastOpenDir = /after/the/nul/ "), 30, "LastOpenDir=/x/");
+  ini.WriteBool("General", "Delete", true);
+  expected.insert(expected.find("OutDir=/new/\r\n") + 14, "Delete=1\r\n");
+  ini.WriteInteger("Form", "x", 5);
+  expected += "\r\n\r\n[Form]\r\nx=5\r\n";
+  EXPECT_EQ(Get(file), expected);
+
+  // Erasing a section takes its section line and values; the rest stays.
+  ini.EraseSection("System");
+  expected.erase(expected.find("[System]\r\nLastOpenDir=/x/\r\n"), 27);
+  EXPECT_EQ(Get(file), expected);
+}
+
+// A damaged settings file of 1 MB (random bytes, NULs among them) is not cut down by a write.
+TEST_F(IniFiles, ADamagedFileSurvivesWrites) {
+  std::string damaged;
+  uint32_t seed = 12345;
+  for (int i = 0; i < (1 << 20); ++i) {
+    seed = seed * 1103515245u + 12345u;
+    damaged += static_cast<char>(seed >> 24);
+  }
+  const std::string file = Path("a.ini");
+  Put(file, damaged);
+  TIniFile ini(file);
+  ini.WriteString("General", "OutDir", "/out/");
+  ini.WriteInteger("Form", "width", 452);
+  const std::string after = Get(file);
+  EXPECT_EQ(after.substr(0, damaged.size()), damaged);
+  EXPECT_EQ(ini.ReadString("General", "OutDir", ""), "/out/");
+  EXPECT_EQ(ini.ReadInteger("Form", "width", 0), 452);
+}
+
+// Under root these run as a user the permission bits bind (see tests/Unprivileged.h).
 TEST_F(IniFiles, ReadOnlyFolderRefusesANewFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders; see RefusedWriteNamesTheFile";
   const std::string dir = Path("ro");
   ASSERT_EQ(mkdir(dir.c_str(), 0555), 0);
   const std::string file = dir + "/lorvane.ini";
-  try {
-    TIniFile(file).WriteString("General", "OutDir", "");
-    FAIL() << "no exception";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "Unable to write to " + file);
-  }
+  const auto run = unprivileged::RunWhereWritesAreDenied(FDir.path().toStdString(), dir, [&]() -> std::string {
+    try {
+      TIniFile(file).WriteString("General", "OutDir", "");
+      return "no exception";
+    } catch (const Exception& e) {
+      if (e.Message() != "Unable to write to " + file) return "message \"" + e.Message() + "\"";
+    }
+    return FileExists(file) ? "the file was created" : "";
+  });
   chmod(dir.c_str(), 0755);
+  if (!run.Ran) GTEST_SKIP() << run.SkipReason;
+  EXPECT_EQ(run.Failure, "");
 }
 
 TEST_F(IniFiles, ReadOnlyFileRefusesAndStaysWhole) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes read-only files; see FailedWriteKeepsEarlierKeys";
   const std::string file = Path("a.ini");
   Put(file, "[General]\nOutDir=/keep/\n");
   chmod(file.c_str(), 0444);
-  EXPECT_THROW(TIniFile(file).WriteString("General", "OutDir", "/new/"), Exception);
-  EXPECT_EQ(Get(file), "[General]\nOutDir=/keep/\n");
+  const auto run = unprivileged::RunWhereWritesAreDenied(FDir.path().toStdString(), file, [&]() -> std::string {
+    try {
+      TIniFile(file).WriteString("General", "OutDir", "/new/");
+      return "no exception";
+    } catch (const Exception&) {
+    }
+    const std::string now = Get(file);
+    return now == "[General]\nOutDir=/keep/\n" ? "" : "the file now reads \"" + now + "\"";
+  });
+  if (!run.Ran) GTEST_SKIP() << run.SkipReason;
+  EXPECT_EQ(run.Failure, "");
 }
 
 // A write that fails half-way (here: the file size limit, which binds root too) leaves the
