@@ -250,7 +250,8 @@ void TFormMain::SaveFileList() {
   TStringList lines;
   for (int i = 0; i < ListViewFiles->Count(); ++i) {
     const TFileItem* item = ListViewFiles->Data(i);
-    lines.Add(item->Path + item->FileName);
+    // A name with a line break in it would split into two rows: such a row is stored encoded.
+    lines.Add(EncodeLineText(item->Path + item->FileName));
   }
   lines.SaveToFile(ListFileName());
   TIniFile(IniFileName()).EraseSection("Files");
@@ -281,6 +282,6 @@ void TFormMain::LoadFileList() {
   if (FileExists(listFile)) {
     TStringList list;
     list.LoadFromFile(listFile);
-    for (const std::string& line : list) AddFile(line);
+    for (const std::string& line : list) AddFile(DecodeLineText(line));
   }
 }

@@ -157,6 +157,20 @@ TEST_F(LoadAtStart, LegacyKeysByNumberThenTheListFile) {
   EXPECT_EQ(FullRows(), (std::vector<std::string>{b}));
 }
 
+// A name may hold a line break; its row must not split into two lines of the list file.
+TEST_F(LoadAtStart, RowsWithLineBreaksComeBackWhole) {
+  const std::string plain = File("plain.wav"), lf = File("odd\nname.wav"), cr = File("odd\rname.wav", 10, Folder("x\r\n"));
+  const std::string percent = File("%%100%.wav");
+  for (const std::string& f : {plain, lf, cr, percent}) Form->AddFile(f);
+  Form->SaveFileList();
+  const std::vector<std::string> lines = SplitLines(ListFileText());
+  ASSERT_EQ(lines.size(), 4u) << ListFileText();
+  EXPECT_EQ(lines[0], plain);  // ordinary rows stay as they were written ever
+  ListText = ListFileText();
+  Reload({});
+  EXPECT_EQ(FullRows(), (std::vector<std::string>{plain, lf, cr, percent}));
+}
+
 TEST_F(LoadAtStart, ClipboardInsteadWithEitherCase) {
   const std::string a = File("a.wav"), b = File("b.wav"), c = File("c.wav");
   Legacy = {{"1", c}};
