@@ -2,6 +2,7 @@
 
 #include "frontend/globals.h"
 #include "platform/IniFiles.h"
+#include "platform/Skin.h"
 #include "platform/SysUtils.h"
 
 #include <QGuiApplication>
@@ -53,6 +54,19 @@ void PrimaryScreenSize(int& width, int& height) {
   }
 }
 
+namespace {
+
+// The window's outer bounds; a window rolled up to its caption bar reports the height it has
+// when rolled down, so the next start opens it whole.
+QRect NormalFrame(const QWidget* form) {
+  QRect frame = form->frameGeometry();
+  const auto* skin = form->findChild<TSeSkinForm*>(QString(), Qt::FindDirectChildrenOnly);
+  if (skin && skin->RolledUp()) frame.setHeight(frame.height() - form->height() + skin->NormalHeight());
+  return frame;
+}
+
+}  // namespace
+
 void LoadFormPosition(const std::string& section, QWidget* form, const std::string& fileName) {
   const QRect frame = form->frameGeometry();
   // Outer bounds are the frame; the widget's own size is the client area inside it.
@@ -68,12 +82,18 @@ void LoadFormPosition(const std::string& section, QWidget* form, const std::stri
     H = ini.ReadInteger(section, "height", frame.height());
     W = ini.ReadInteger(section, "width", frame.width());
   }
+  // A stored size below the window's usable minimum (0 or less, or the height of a window
+  // rolled up to its caption) would show no usable window, or none at all: the window keeps
+  // its present size instead.
+  if (W < std::max(form->minimumWidth() + extraW, 1)) W = frame.width();
+  if (H < std::max(form->minimumHeight() + extraH, 1)) H = frame.height();
   int SW, SH;
   PrimaryScreenSize(SW, SH);
   if (W > SW) W = SW;
   if (H > SH) H = SH;
-  if (X + W > SW) X = SW - W;
-  if (Y + H > SH) Y = SH - H;
+  // In 64 bits: a stored edge near the integer limit must not wrap around.
+  if (int64_t(X) + W > SW) X = SW - W;
+  if (int64_t(Y) + H > SH) Y = SH - H;
   if (X < 0) X = 0;
   if (Y < 0) Y = 0;
   form->move(X, Y);
@@ -84,7 +104,7 @@ void LoadFormPosition(const std::string& section, QWidget* form, const std::stri
 }
 
 void SaveFormPosition(const std::string& section, QWidget* form, const std::string& fileName) {
-  const QRect frame = form->frameGeometry();
+  const QRect frame = NormalFrame(form);
   TIniFile ini(PlacementFile(fileName));
   ini.WriteInteger(section, "x", frame.x());
   ini.WriteInteger(section, "y", frame.y());

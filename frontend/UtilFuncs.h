@@ -34,7 +34,9 @@ void WriteIniString(const std::string& section, const std::string& key, const st
 
 // A window's placement in the section: "x", "y", "height", "width" (outer bounds) and
 // "maximized". An empty or blank file name means the settings file. The loader fits the
-// bounds to the primary screen, applies them, then the maximized or normal state.
+// bounds to the primary screen, applies them, then the maximized or normal state; a stored
+// width or height below the window's minimum size keeps the window's present one. The saver
+// writes a rolled-up window's rolled-down height.
 void LoadFormPosition(const std::string& section, QWidget* form, const std::string& fileName);
 void SaveFormPosition(const std::string& section, QWidget* form, const std::string& fileName);
 

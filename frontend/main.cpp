@@ -41,6 +41,10 @@ constexpr int kDesignTop = 107;
 constexpr int kTopBand = 33;
 constexpr int kBottomBand = 87;
 constexpr int kSideStrip = 9;
+// The smallest client area the window is usable at: the top band's buttons beside the help
+// label, the bottom band's controls apart, and the list with its header and a few rows.
+constexpr int kMinClientWidth = 320;
+constexpr int kMinClientHeight = 180;
 
 constexpr int kHintPause = 10000;  // ms a hint stays up
 
@@ -97,6 +101,7 @@ TFormMain::TFormMain(QWidget* parent) : QWidget(parent) {
   SeSkinForm1->FadeInTime = 400;
   SeSkinForm1->SetStayOnTop(false);
   SeSkinForm1->SetClientSize(kClientWidth, kClientHeight);
+  setMinimumSize(TSeSkinForm::FormSizeFor(QSize(kMinClientWidth, kMinClientHeight)));
   move(kDesignLeft, kDesignTop);
   QWidget* client = SeSkinForm1->ClientArea();
 

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QProgressBar>
@@ -89,6 +90,33 @@ TEST_F(MainWindowTest, DesignedBoundsAndAnchors) {
   EXPECT_EQ(QPoint(528, 339), Form->ImgTray->pos());
   EXPECT_EQ(QPoint(10, 6), Form->btnAdd->pos());
   EXPECT_EQ(QRect(9, 33, 534, 241), Form->ListViewFiles->geometry());
+}
+
+// Shrunk as far as it goes, the window still shows every control apart from its neighbours
+// and a list with room for rows.
+TEST_F(MainWindowTest, AtItsSmallestEveryControlStaysUsable) {
+  Start();
+  Form->resize(1, 1);
+  EXPECT_EQ(Form->minimumSize(), Form->size());
+  // The right end of a control, or of the text it shows from its left edge.
+  auto right = [](const QWidget* w) { return w->x() + w->width(); };
+  auto textEnd = [](const QWidget* w, int textWidth) { return w->x() + textWidth; };
+  const QFontMetrics labels(Form->LabelBatchRemaining->font());
+  // The top band: the four buttons, then the help label.
+  EXPECT_LT(right(Form->btnOptions), Form->Label1->x());
+  // The bottom band: the finished text ends before the start button, the gauge and the
+  // working label before the buttons, the tray image after the check box's text.
+  EXPECT_LT(textEnd(Form->LabelBatchRemaining, labels.horizontalAdvance(QString::fromUtf8(SCodingFinished))),
+            Form->btnDecode->x());
+  EXPECT_LT(right(Form->ProgressBarBatch), Form->btnDecode->x());
+  EXPECT_GE(Form->ProgressBarBatch->width(), 150);
+  EXPECT_LT(right(Form->LabelWorking), Form->btnDecode->x());
+  EXPECT_LT(textEnd(Form->CheckBoxCloseApp, Form->CheckBoxCloseApp->sizeHint().width()), Form->ImgTray->x());
+  // The list: its header and at least two rows.
+  const int row = QFontMetrics(Form->ListViewFiles->font()).height();
+  EXPECT_GE(Form->ListViewFiles->viewport()->height(), 2 * row);
+  for (QWidget* w : std::initializer_list<QWidget*>{Form->ListViewFiles, Form->btnDecode, Form->btnCancel, Form->ImgTray})
+    EXPECT_TRUE(Form->SeSkinForm1->ClientArea()->rect().contains(w->geometry())) << w->objectName().toStdString();
 }
 
 // ---- Start parameters ----------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "frontend/UtilFuncs.h"
 #include "frontend/globals.h"
 #include "platform/IniFiles.h"
+#include "platform/Skin.h"
 #include "platform/SysUtils.h"
 
 #include <gtest/gtest.h>
@@ -208,6 +209,12 @@ TEST_F(Placement, FittedToTheScreen) {
       {"y=-5\nx=0x20\n", 32, 0, 452, 261},
       {"x=abc\nwidth=\n", 194, 107, 452, 261},                        // no numbers: current values
       {"X=5\nY=6\nWIDTH=100\nHEIGHT=50\n", 5, 6, 100, 50},
+      // Sizes the window cannot be shown at: its present size stays.
+      {"width=0\nheight=0\n", 194, 107, 452, 261},
+      {"width=-500\nheight=-1\n", 194, 107, 452, 261},
+      // Edges at the integer limits still end on the screen.
+      {"x=2147483647\ny=2147483647\n", 572, 507, 452, 261},
+      {"x=-2147483648\ny=-2147483648\n", 0, 0, 452, 261},
   };
   for (const Case& c : cases) {
     Form.setGeometry(194, 107, 452, 261);
@@ -216,6 +223,44 @@ TEST_F(Placement, FittedToTheScreen) {
     EXPECT_EQ(Form.geometry(), QRect(c.x, c.y, c.w, c.h)) << c.keys;
     EXPECT_FALSE(Form.isMaximized()) << c.keys;
   }
+}
+
+// The window's minimum size bounds what a stored placement may make of it; a rolled-up
+// height (the caption bar alone) is such a size.
+TEST_F(Placement, StoredSizeBelowTheMinimumKeepsThePresentSize) {
+  Form.setMinimumSize(320, 212);
+  struct Case {
+    const char* keys;
+    int w, h;
+  };
+  const Case cases[] = {
+      {"width=319\nheight=32\n", 452, 261},
+      {"width=320\nheight=212\n", 320, 212},
+      {"width=600\nheight=211\n", 600, 261},
+  };
+  for (const Case& c : cases) {
+    Form.setGeometry(194, 107, 452, 261);
+    Store(c.keys);
+    LoadFormPosition("Form", &Form, "");
+    EXPECT_EQ(Form.size(), QSize(c.w, c.h)) << c.keys;
+  }
+}
+
+TEST_F(Placement, RolledUpWindowSavesItsWholeHeight) {
+  QWidget window;
+  auto* skin = new TSeSkinForm(&window);
+  skin->FadeInTime = 0;
+  skin->SetClientSize(452, 261);
+  window.move(40, 50);
+  const QSize whole = window.size();
+  skin->RollUp();
+  ASSERT_TRUE(skin->RolledUp());
+  ASSERT_LT(window.height(), whole.height());
+  SaveFormPosition("Form", &window, "");
+  const TIniFile ini(Folder + "lorvane.ini");
+  EXPECT_EQ(ini.ReadInteger("Form", "height", 0), whole.height());
+  EXPECT_EQ(ini.ReadInteger("Form", "width", 0), whole.width());
+  EXPECT_EQ(ini.ReadInteger("Form", "y", 0), 50);
 }
 
 TEST_F(Placement, MaximizedAfterTheBounds) {
