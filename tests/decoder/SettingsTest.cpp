@@ -75,6 +75,21 @@ TEST_F(DecoderSettings, EverySaveWritesTheOpenDialogsFolder) {
   EXPECT_NE(std::string::npos, ReadAll(Ini()).find("PlaySound=0"));
 }
 
+// Folder names with line breaks: saved on closing, they come back whole at the next start and
+// add no section or key of their own.
+TEST_F(DecoderSettings, FoldersWithLineBreaksComeBackWhole) {
+  GlobalVars.OutDir = "/media/nl\nain/";
+  GlobalVars.LastOpenDir = "/music/odd\n[Files]\n1=/etc/hostname.mp3\r\n";
+  Form->close();
+  GlobalVars.OutDir = GlobalVars.LastOpenDir = "";
+  Restart();
+  EXPECT_EQ("/media/nl\nain/", GlobalVars.OutDir);
+  EXPECT_EQ("/music/odd\n[Files]\n1=/etc/hostname.mp3\r\n", GlobalVars.LastOpenDir);
+  EXPECT_EQ(0, Form->ListViewFiles->Count());
+  EXPECT_EQ((std::vector<std::string>{"General", "System", "Form"}), Sections());
+  EXPECT_EQ(1u, Values("System").size());
+}
+
 TEST_F(DecoderSettings, NoKeyChangesTheCodecPath) {
   WriteAll(Ini(),
            "[General]\nOutDir=\nDecoderPath=/bin/false\nEncoderPath=/bin/false\nPlaySound=1\n"
