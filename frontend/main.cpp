@@ -42,9 +42,9 @@ constexpr int kTopBand = 33;
 constexpr int kBottomBand = 87;
 constexpr int kSideStrip = 9;
 // The smallest client area the window is usable at: the top band's buttons beside the help
-// label, the bottom band's controls apart, and the list with its header and a few rows.
+// label, the bottom band's controls apart, and the list with its header and two rows.
 constexpr int kMinClientWidth = 320;
-constexpr int kMinClientHeight = 180;
+constexpr int kMinClientHeight = 200;
 
 constexpr int kHintPause = 10000;  // ms a hint stays up
 

@@ -112,8 +112,10 @@ TEST_F(MainWindowTest, AtItsSmallestEveryControlStaysUsable) {
   EXPECT_GE(Form->ProgressBarBatch->width(), 150);
   EXPECT_LT(right(Form->LabelWorking), Form->btnDecode->x());
   EXPECT_LT(textEnd(Form->CheckBoxCloseApp, Form->CheckBoxCloseApp->sizeHint().width()), Form->ImgTray->x());
-  // The list: its header and at least two rows.
-  const int row = QFontMetrics(Form->ListViewFiles->font()).height();
+  // The list: two rows in view beside its header and scroll bar.
+  Form->AddFile(Wav("a.wav"));
+  const int row = Form->ListViewFiles->sizeHintForRow(0);
+  EXPECT_GT(row, 0);
   EXPECT_GE(Form->ListViewFiles->viewport()->height(), 2 * row);
   for (QWidget* w : std::initializer_list<QWidget*>{Form->ListViewFiles, Form->btnDecode, Form->btnCancel, Form->ImgTray})
     EXPECT_TRUE(Form->SeSkinForm1->ClientArea()->rect().contains(w->geometry())) << w->objectName().toStdString();
