@@ -1,8 +1,8 @@
 // The encoder program's start of a file and its end-of-run booking. The steps they share
-// with the decoder program live in Batch.cpp.
+// with the decoder program live in frontend/Batch.cpp.
 #include <exception>
 
-#include "frontend/EncoderOptions.h"
+#include "encoder/EncoderOptions.h"
 #include "frontend/ResStr.h"
 #include "frontend/globals.h"
 #include "frontend/main.h"

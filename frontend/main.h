@@ -1,13 +1,16 @@
-// The main window of both programs. One class, implemented across several files:
+// The main window of both programs. One class, implemented across several files. Shared by
+// both programs, in frontend/:
 //   main.cpp                start-up, window layout, closing, application handlers
 //   Actions.cpp             the action list, its refresh, buttons and menus, timer
 //   FileList.cpp            the list's rows, Remove/Clear, drags, sorting
 //   FileSources.cpp         add-files dialog, playlists, drops, folders, list file
 //   Batch.cpp               start and cancel commands, the batch loop, next-file messages
-//   BatchEncoder.cpp        the encoder's start of a file and end-of-run booking
-//   OutputParserEncoder.cpp the encoder's parser of the codec's console output
+//   options.cpp             the options command (the dialog itself: options.h)
 //   Tray.cpp, HelpMenu.cpp  the tray icon and the help menu
-// The decoder program links decoder/ in place of the *Encoder.cpp files.
+// Each program's own, under the same names in encoder/ (Lorvane) and decoder/ (Dremmit):
+//   Main.cpp                the codec path and the start values of the settings
+//   Batch.cpp               the start of a file and the end-of-run booking
+//   OutputParser.cpp        the parser of the codec's console output
 //
 // Each section below belongs to the file named in its heading; add members of a file only
 // inside its own section.
@@ -67,7 +70,7 @@ class TFormMain : public QWidget {
   Q_SIGNAL void Closed();
 
   // Steps 4 and 5 of FormCreate: the codec path and the start values of the settings.
-  // Each program has its own (frontend/MainEncoder.cpp, decoder/).
+  // Each program has its own (encoder/Main.cpp, decoder/Main.cpp).
   void SetCodecPathAndDefaults();
   // Left edge of LabelBatchRemaining, which differs between the two programs (variant).
   static const int LabelBatchRemainingLeft;
@@ -188,7 +191,7 @@ class TFormMain : public QWidget {
   TOpenDialog OpenDialog;
   // ===== end FileSources.cpp =====
 
-  // ===== Batch.cpp (shared) and BatchEncoder.cpp / decoder (variants) =====
+  // ===== Batch.cpp (shared) and encoder/Batch.cpp, decoder/Batch.cpp (variants) =====
   void ActionDecodeExecute();
   bool CheckEncoderExists();
   bool CheckInputOutputDiffer(const std::string& Ext);
@@ -229,7 +232,7 @@ class TFormMain : public QWidget {
   std::vector<std::string> FFailedInBatch;  // full paths booked as failed in this batch
   // ===== end Batch =====
 
-  // ===== OutputParserEncoder.cpp / decoder (variant) =====
+  // ===== encoder/OutputParser.cpp, decoder/OutputParser.cpp (variant) =====
   void RedirectorOutput(QObject* Sender, const char* Buffer, uint32_t Size);  // variant
   void ProgressLine(const std::string& L, int ChunkLineCount);  // P1 to P8 (encoder)
 
