@@ -31,7 +31,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "frontend/EncoderOptions.h"
+#include "encoder/EncoderOptions.h"
 #include "frontend/globals.h"
 #include "frontend/main.h"
 #include "platform/ActionList.h"

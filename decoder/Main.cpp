@@ -1,4 +1,5 @@
-// The decoder program's start values (steps 4 and 5 of the main window's creation).
+// The decoder program's start values, set as the main window is created and before
+// the settings file is read.
 #include "frontend/ResStr.h"
 #include "frontend/globals.h"
 #include "frontend/main.h"

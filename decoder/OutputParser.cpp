@@ -68,11 +68,10 @@ void TFormMain::RedirectorOutput(QObject*, const char* Buffer, uint32_t Size) {
   }
 }
 
-// One line after the header, D1 to D8. The decoder's throttle does not look at the chunk.
+// One line after the header. The decoder's throttle does not look at the chunk.
 void TFormMain::ProgressLine(const std::string& L, int) {
-  // D1
   const double Elapsed = Now() - GlobalVars.BatchStart;
-  // D2: "Frame# n [m]" or "Frame# n/m"; the counter starts after the six characters "Frame#".
+  // "Frame# n [m]" or "Frame# n/m"; the counter starts after the six characters "Frame#".
   std::string Current, Total;
   if (const int64_t P = Pos(L, '['); P > 0) {
     Current = Field(L, 7, P - 1);
@@ -82,18 +81,16 @@ void TFormMain::ProgressLine(const std::string& L, int) {
     Current = Field(L, 7, Q - 1);
     Total = Field(L, Q + 1, Q + 7);
   }
-  // D3
   const int32_t C = DecimalOrZero(Current);
   const int32_t T = DecimalOrZero(Total);
-  // D4: c * 100 is a 32-bit product and wraps as such; an exact half rounds to even.
+  // The file's percent: c * 100 is a 32-bit product and wraps as such; an exact half rounds to even.
   if (T > 0) {
     const auto Scaled = static_cast<int32_t>(static_cast<uint32_t>(C) * 100u);
     const double X = static_cast<double>(Scaled) / T;
     if (X > 0 && X <= 100) GlobalVars.FilePercent = static_cast<int32_t>(std::nearbyint(X));
   }
-  // D5
   UpdateBatchFigures();
-  // D6: the 102nd counted line after the window's creation is the first to refresh the
+  // The remaining time: the 102nd counted line after the window's creation is the first to refresh the
   // label, then every 101st.
   if (GlobalVars.DoneBytes > 0) {
     if (FTimeUpdateCount > 100) {
@@ -102,9 +99,9 @@ void TFormMain::ProgressLine(const std::string& L, int) {
     }
     FTimeUpdateCount += 1;
   }
-  // D7: the decoder's tip shows the batch's percent.
+  // The decoder's tip shows the batch's percent.
   SetTrayProgress(GlobalVars.BatchPercent);
-  // D8
+  // Rows added or removed since the last line: the label shows the new count.
   if (FListChanged) {
     ShowWorkingLabel();
     FListChanged = false;

@@ -113,7 +113,7 @@ bool TFormMain::CheckOverwrite(const std::string& Ext) {
 void TFormMain::EncodeFiles() {
   // Closing the window inside the batch loop ends the program only after the batch's end.
   const TNestedLoopScope Scope;
-  // 1. Arm the runner.
+  // Arm the runner.
   FRedirector->SetInitialPriority(ppIdle);
   FRedirector->SetDefaultErrorMode(true);
   FRedirector->OnData = [this](QObject* Sender, const char* Buffer, uint32_t Size) {
@@ -122,9 +122,8 @@ void TFormMain::EncodeFiles() {
   FRedirector->OnErrorData = FRedirector->OnData;
   FRedirector->OnTerminated = [this](QObject* Sender) { RedirectorTerminated(Sender); };
   FRedirector->KillOnDestroy = true;
-  // 2.
   TrayIcon->SetToolTip(SStarting);
-  // 3. Reset; FilePercent, BatchPercent and LastProgressLine carry over.
+  // The batch's figures start anew; FilePercent, BatchPercent and LastProgressLine carry over.
   GlobalVars.ErrorsOccurred = false;
   GlobalVars.StopWhenDone = false;
   GlobalVars.LogLines.Clear();
@@ -141,7 +140,7 @@ void TFormMain::EncodeFiles() {
   const int32_t StateBefore = GlobalVars.BatchState;
   GlobalVars.BatchState = BatchWorking;
   FFailedInBatch.clear();
-  // 4. A failure here leaves the batch before its loop, for the application's handler; the
+  // A failure here leaves the batch before its loop, for the application's handler; the
   // batch never ran, so the state goes back to what it was.
   try {
     StartNextFile();
@@ -149,13 +148,12 @@ void TFormMain::EncodeFiles() {
     GlobalVars.BatchState = StateBefore;
     throw;
   }
-  // 5.
   ActionListUpdate();
-  // 6. Everything of the batch happens in here: output, end notices, next-file messages,
+  // Everything of the batch happens in here: output, end notices, next-file messages,
   // the user's commands, the timer.
   while (GlobalVars.BatchState != BatchStopNow && GlobalVars.BatchState != BatchFinished)
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  // 7. Stopped while a file ran: its end notice finds BatchStopNow and books nothing.
+  // Stopped while a file ran: its end notice finds BatchStopNow and books nothing.
   if (FRedirector->Active()) FRedirector->Terminate(0);
   // The error question and the log window: with failures the log is written once the user has
   // viewed it (declining keeps the previous batch's file); without, it is written and the

@@ -8,7 +8,7 @@
 #include <string>
 
 // Empties GlobalVars.FileTypes and adds the program's accepted types, "description=pattern"
-// each. Each program links its own (frontend/FileListEncoder.cpp, decoder/).
+// each. Each program links its own (encoder/FileList.cpp, decoder/FileList.cpp).
 void InitFileLists();
 
 // "description|pattern|" for each "description=pattern" entry, then "All Files|*.*".

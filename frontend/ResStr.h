@@ -1,5 +1,5 @@
 // The program's user-visible texts. Each program links its own values of the same names:
-// frontend/ResStrEncoder.cpp (Lorvane) and decoder/ResStr.cpp (Dremmit). Placeholders are
+// encoder/ResStr.cpp (Lorvane) and decoder/ResStr.cpp (Dremmit). Placeholders are
 // those of Format ("%s", "%d", "%%"). The decoder's value of each text is noted beside it;
 // "same" means both programs use the encoder's text.
 #pragma once

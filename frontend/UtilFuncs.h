@@ -18,7 +18,7 @@ std::string LogFileName();    // ExeName() with ".log", letter case kept ("Lorva
 
 // ---- Settings (each call opens the file, reads or writes, and releases it) ---------------
 
-// Each program has its own variant (frontend/UtilFuncsEncoder.cpp, decoder/...).
+// Each program has its own variant (encoder/UtilFuncs.cpp, decoder/UtilFuncs.cpp).
 // True when the settings file existed and was read; false when it was missing and has just
 // been written by SaveIniSettings.
 bool LoadIniSettings();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/Classes.h"
+#include "platform/FileItem.h"
 
 #include <array>
 #include <cstdint>
@@ -56,15 +57,6 @@ struct TGlobalVars {
 // Statically allocated: its string lists exist before the main window is created and are
 // freed after it is gone, at program exit.
 extern TGlobalVars GlobalVars;
-
-// One row of the file list.
-class TFileItem {
-public:
-  std::string FileName;  // without folder: the row's caption
-  std::string Path;      // the folder, ending with "/"
-  int64_t Size = 0;      // bytes when the row was added; -1 when unreadable
-  double Date = 0;       // last-write time when the row was added (days)
-};
 
 // FrameFlags bits.
 constexpr uint8_t FrameFlagNonOriginal = 0x01;  // " -o"

@@ -243,28 +243,25 @@ TFormMain::~TFormMain() {
 // ---- Start-up --------------------------------------------------------------------------
 
 void TFormMain::FormCreate() {
-  // 1. The application's handlers.
+  // The application's handlers.
   Application.OnMinimize = [this] { AppMinimize(); };
   Application.OnRestore = [this] { AppRestore(); };
   SetApplicationExceptionHandler([this](const std::exception& E) { AppException(E); });
-  // 2. A hint stays up for ten seconds.
+  // A hint stays up for ten seconds.
   Application.SetHintPause(kHintPause);
-  // 3. The runner, with its settings at their defaults (the batch arms it).
+  // The runner, with its settings at their defaults (the batch arms it).
   FRedirector = new TRedirector();
-  // 4, 5. The codec path and the start values.
   SetCodecPathAndDefaults();
-  // 6. The settings file.
   LoadIniSettings();
-  // 7. The settings shown in the window; setting the box is no click, ExitWhenDone stays.
+  // The settings shown in the window; setting the box is no click, ExitWhenDone stays.
   CheckBoxCloseApp->setChecked(GlobalVars.ExitWhenDone);
   mnuStayontop->setChecked(GlobalVars.Stayontop);
   SeSkinForm1->SetStayOnTop(GlobalVars.Stayontop);
-  // 8. The accepted file types, 9. the open dialog's filter.
+  // The accepted file types and the open dialog's filter made from them.
   InitFileLists();
   BuildDialogFilter(GlobalVars.FileTypes, OpenDialog.Filter);
-  // 10.
   InitWindow();
-  // 11. The rest runs once the loop runs and the window is shown.
+  // The rest runs once the loop runs and the window is shown.
   PostMessage(WM_STARTUP);
 }
 

@@ -1,13 +1,16 @@
-// The main window of both programs. One class, implemented across several files:
+// The main window of both programs. One class, implemented across several files. Shared by
+// both programs, in frontend/:
 //   main.cpp                start-up, window layout, closing, application handlers
 //   Actions.cpp             the action list, its refresh, buttons and menus, timer
 //   FileList.cpp            the list's rows, Remove/Clear, drags, sorting
 //   FileSources.cpp         add-files dialog, playlists, drops, folders, list file
 //   Batch.cpp               start and cancel commands, the batch loop, next-file messages
-//   BatchEncoder.cpp        the encoder's start of a file and end-of-run booking
-//   OutputParserEncoder.cpp the encoder's parser of the codec's console output
+//   options.cpp             the options command (the dialog itself: options.h)
 //   Tray.cpp, HelpMenu.cpp  the tray icon and the help menu
-// The decoder program links decoder/ in place of the *Encoder.cpp files.
+// Each program's own, under the same names in encoder/ (Lorvane) and decoder/ (Dremmit):
+//   Main.cpp                the codec path and the start values of the settings
+//   Batch.cpp               the start of a file and the end-of-run booking
+//   OutputParser.cpp        the parser of the codec's console output
 //
 // Each section below belongs to the file named in its heading; add members of a file only
 // inside its own section.
@@ -66,8 +69,9 @@ class TFormMain : public QWidget {
   // Emitted once the window has closed for good: the program block ends its loop then.
   Q_SIGNAL void Closed();
 
-  // Steps 4 and 5 of FormCreate: the codec path and the start values of the settings.
-  // Each program has its own (frontend/MainEncoder.cpp, decoder/).
+  // Called by FormCreate before the settings file is read: the codec path and the start
+  // values of the settings.
+  // Each program has its own (encoder/Main.cpp, decoder/Main.cpp).
   void SetCodecPathAndDefaults();
   // Left edge of LabelBatchRemaining, which differs between the two programs (variant).
   static const int LabelBatchRemainingLeft;
@@ -188,7 +192,7 @@ class TFormMain : public QWidget {
   TOpenDialog OpenDialog;
   // ===== end FileSources.cpp =====
 
-  // ===== Batch.cpp (shared) and BatchEncoder.cpp / decoder (variants) =====
+  // ===== Batch.cpp (shared) and encoder/Batch.cpp, decoder/Batch.cpp (variants) =====
   void ActionDecodeExecute();
   bool CheckEncoderExists();
   bool CheckInputOutputDiffer(const std::string& Ext);
@@ -208,36 +212,36 @@ class TFormMain : public QWidget {
   // The checks' output path: OutDir when it names an existing folder, else InputFolder.
   std::string CheckOutputPath(const std::string& InputFolder, const std::string& Name,
                               const std::string& Ext) const;
-  bool TakeNextRow();          // S1: row 0 holds a row not yet failed in this batch
+  bool TakeNextRow();          // row 0 holds a row not yet failed in this batch
   bool HasRunnableRow() const;  // a row not yet failed in this batch is listed
-  std::string RunOutputFolder(int Row);  // S2: OutDir (created one level) or the row's folder
+  std::string RunOutputFolder(int Row);  // OutDir (created one level) or the row's folder
   static std::string CodecCommandLine(const std::string& Codec, const std::string& Switches,
                                       const std::string& Input, const std::string& Output);
-  void LaunchRun(const std::string& Output);  // S5, S6
-  void JudgeRun();                     // Step 2, with the codec's exit status and output
-  void RemoveDoneRow(bool DeleteSourceFile);  // 3a, 3b
-  void CountDoneFile();                // 3d, 3e
-  void BookFailedFile();               // Step 4
-  bool BatchFinishTest() const;        // Step 5
-  void FinishBatch();                  // Step 6
-  void NextFileStep(int Msg);          // Step 7, posting Msg
+  void LaunchRun(const std::string& Output);  // starts the codec, notes the running file
+  void JudgeRun();                     // failed or not, by the codec's exit status and output
+  void RemoveDoneRow(bool DeleteSourceFile);  // the source deleted if asked, the row removed
+  void CountDoneFile();                // after the last file: gauge empty, SCodingFinished
+  void BookFailedFile();               // counted, moved to the end, logged; empty output gone
+  bool BatchFinishTest() const;        // stop when done asked, or no runnable row left
+  void FinishBatch();                  // sound, output folder, the log's closing lines
+  void NextFileStep(int Msg);          // batch figures, then Msg posted while rows remain
   void EndOfRunFailed(const std::exception& E);  // a booking that raised ends the batch
   void StartPostedFile();              // WM_NEXTFILE, WM_STARTFILE
-  void LogSummaryLine();               // 3c (encoder)
+  void LogSummaryLine();               // the statistics line of a done file (encoder)
 
   std::string FRunOutput;                   // output path of the running file
   std::vector<std::string> FFailedInBatch;  // full paths booked as failed in this batch
   // ===== end Batch =====
 
-  // ===== OutputParserEncoder.cpp / decoder (variant) =====
+  // ===== encoder/OutputParser.cpp, decoder/OutputParser.cpp (variant) =====
   void RedirectorOutput(QObject* Sender, const char* Buffer, uint32_t Size);  // variant
-  void ProgressLine(const std::string& L, int ChunkLineCount);  // P1 to P8 (encoder)
+  void ProgressLine(const std::string& L, int ChunkLineCount);  // one line after the header
 
   // Shared by both parsers (Batch.cpp).
-  static std::vector<std::string> ChunkLines(const char* Buffer, uint32_t Size);  // C1, C2
-  static bool IsBlankLine(const std::string& Line);  // skipped by C3
+  static std::vector<std::string> ChunkLines(const char* Buffer, uint32_t Size);  // up to a NUL
+  static bool IsBlankLine(const std::string& Line);  // skipped by both parsers
   void ShowWorkingLabel();             // "Working on file %d of %d: ..."
-  void UpdateBatchFigures();           // P4, P5: DoneBytes, BatchPercent, the gauge
+  void UpdateBatchFigures();           // DoneBytes, BatchPercent, the gauge
   void ShowRemainingTime(double Elapsed);  // estimate - elapsed as h:nn:ss
   void SetTrayProgress(int32_t Percent);  // "Current file:%s, Percent: %d%%"
   // ===== end parser =====

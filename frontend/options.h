@@ -2,7 +2,7 @@
 // in the encoder also the bitrate and the channel mode.
 //
 // options.cpp builds what both programs share and moves the settings in and out of it. Each
-// program adds its own part (frontend/optionsEncoder.cpp, decoder/options.cpp): the bounds of
+// program adds its own part (encoder/options.cpp, decoder/options.cpp): the bounds of
 // the shared controls (OptionsLayout), the controls only it has, and its steps of
 // SettingsToControls, ControlsToSettings and FormShow (the Variant... members).
 #pragma once
@@ -88,7 +88,7 @@ class TFormOptions : public QDialog {
   QToolButton* SpeedButton3 = nullptr;  // "&Help"
   TBrowseDirectoryDlg dfsBrowseDirectoryDlgOutputDir;
 
-  // ---- The encoder's components (optionsEncoder.cpp); the decoder has none of them ----
+  // ---- The encoder's components (encoder/options.cpp); the decoder has none of them ----
   void TrackBarBitrateChange();
   QGroupBox* GroupBoxBitrate = nullptr;
   QLabel* LabelBitrate = nullptr;

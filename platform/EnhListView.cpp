@@ -1,7 +1,7 @@
 #include "platform/EnhListView.h"
 
-#include "frontend/globals.h"
 #include "platform/Application.h"
+#include "platform/FileItem.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

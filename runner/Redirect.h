@@ -131,6 +131,4 @@ private:
   void HandOverRead(bool StdErr);
   void HandOverEnd();
   std::shared_ptr<TRedirectorProcess> FOwner;
-  bool FOutOpen = true;  // the pipe still has a writer: worth waiting on
-  bool FErrOpen = true;
 };

@@ -148,7 +148,7 @@ TEST_F(MainWindowTest, UpperCaseParameterLoadsTheClipboardAndRunsTheBatch) {
   EXPECT_EQ(2, GlobalVars.DoneFiles);
   EXPECT_TRUE(FileExists(In + "a.mp3"));
   EXPECT_TRUE(FileExists(In + "b.mp3"));
-  // Step 5 refreshed after the batch.
+  // The idle label was refreshed after the batch.
   EXPECT_EQ("No files to encode...", Form->LabelWorking->text().toStdString());
 }
 
@@ -203,14 +203,14 @@ TEST_F(MainWindowTest, ExceptionInACommandReachesTheBoxAndTheWindowStaysUsable) 
 }
 
 TEST_F(MainWindowTest, FailureDuringCreationIsReportedAndLaterStepsAreSkipped) {
-  // A folder where the settings file should be: the first-run write fails in step 6.
+  // A folder where the settings file should be: the first-run write of the settings fails.
   ASSERT_EQ(0, mkdir(Ini().c_str(), 0755));
   Answer("OK");
   Start();
   ASSERT_EQ(1u, Shown.size());
   EXPECT_EQ("Error Report", Shown[0].Title);
   EXPECT_NE(std::string::npos, Shown[0].Text.find("Unable to write to " + Ini()));
-  // Steps 7 to 11 did not run: design caption, no start-up message, no filter.
+  // Nothing after the settings file ran: design caption, no start-up message, no filter.
   EXPECT_EQ("FormMain", Form->windowTitle().toStdString());
   EXPECT_EQ("Waiting for begin:", Form->LabelWorking->text().toStdString());
   EXPECT_TRUE(Form->OpenDialog.Filter.empty());

@@ -1,8 +1,8 @@
 // The encoder program's start of a file and its end-of-run booking. The steps they share
-// with the decoder program live in Batch.cpp.
+// with the decoder program live in frontend/Batch.cpp.
 #include <exception>
 
-#include "frontend/EncoderOptions.h"
+#include "encoder/EncoderOptions.h"
 #include "frontend/ResStr.h"
 #include "frontend/globals.h"
 #include "frontend/main.h"
@@ -13,21 +13,18 @@
 const std::string& TFormMain::CodecPath() const { return GlobalVars.EncoderPath; }
 
 bool TFormMain::StartNextFile() {
-  // S1
   if (!TakeNextRow()) return false;
-  // S2
   const std::string Folder = RunOutputFolder(0);
-  // S3
+  // The codec reads the first row and writes beside it, or into the output folder.
   std::string Switches;
   BuildEncoderOptions(Switches);
   const std::string Output = Folder + ChangeFileExt(ListViewFiles->Caption(0), SOutputExt);
   FRedirector->SetCommandLine(
       CodecCommandLine(GlobalVars.EncoderPath, Switches, RowFullPath(0), Output));
-  // S4
+  // The parser's state of the run before.
   GlobalVars.HeaderSeen = false;
   GlobalVars.InStatistics = false;
   GlobalVars.CurrentFailed = false;
-  // S5, S6
   LaunchRun(Output);
   return true;
 }
@@ -49,20 +46,16 @@ void TFormMain::LogSummaryLine() {
 
 void TFormMain::RedirectorTerminated(QObject*) {
   try {
-    // Step 1: stopped by the user; nothing is booked.
+    // Stopped by the user: nothing is booked.
     if (GlobalVars.BatchState == BatchStopNow) return;
-    // Step 2
     JudgeRun();
     if (!GlobalVars.CurrentFailed) {
-      // Step 3
       RemoveDoneRow(GlobalVars.DeleteSource);
       LogSummaryLine();
       CountDoneFile();
     } else {
-      // Step 4
       BookFailedFile();
     }
-    // Steps 5 to 7
     if (BatchFinishTest())
       FinishBatch();
     else

@@ -46,22 +46,20 @@ void TFormMain::RedirectorOutput(QObject*, const char* Buffer, uint32_t Size) {
 }
 
 void TFormMain::ProgressLine(const std::string& L, int ChunkLineCount) {
-  // P1
   const double Elapsed = Now() - GlobalVars.BatchStart;
-  // P2: the column of the percent field, from the first progress line of the run.
+  // The column of the percent field, from the first progress line of the run.
   if (GlobalVars.PercentColumn == 0) {
     const size_t Pos = L.find('%');
     GlobalVars.PercentColumn = (Pos == std::string::npos ? 0 : static_cast<int32_t>(Pos) + 1) - 3;
   }
-  // P3: up to three characters from that column, an opening parenthesis dropped.
+  // Up to three characters from that column, an opening parenthesis dropped.
   const size_t From = static_cast<size_t>(GlobalVars.PercentColumn < 1 ? 1 : GlobalVars.PercentColumn) - 1;
   std::string S = From < L.size() ? Trim(std::string_view(L).substr(From, 3)) : std::string();
   if (!S.empty() && S[0] == '(') S.erase(0, 1);
   const int32_t P = StrToIntDef(S, 0);
   if (P >= 1 && P <= 100) GlobalVars.FilePercent = P;
-  // P4, P5
   UpdateBatchFigures();
-  // P6: the remaining time, refreshed once the counter has grown past the chunk's lines.
+  // The remaining time, refreshed once the counter has grown past the chunk's lines.
   if (GlobalVars.DoneBytes > 0) {
     if (ChunkLineCount < FTimeUpdateCount) {
       ShowRemainingTime(Elapsed);
@@ -69,8 +67,7 @@ void TFormMain::ProgressLine(const std::string& L, int ChunkLineCount) {
     }
     FTimeUpdateCount += 1;
   }
-  // P7
   SetTrayProgress(GlobalVars.FilePercent);
-  // P8
+  // The last one gives the log's summary line once the file is done.
   GlobalVars.LastProgressLine = L;
 }

@@ -1,4 +1,4 @@
-#include "frontend/EncoderOptions.h"
+#include "encoder/EncoderOptions.h"
 
 #include "frontend/globals.h"
 #include "platform/SysUtils.h"

@@ -21,42 +21,36 @@ constexpr const char* kDecodeSwitch = " --decode";
 const std::string& TFormMain::CodecPath() const { return GlobalVars.DecoderPath; }
 
 bool TFormMain::StartNextFile() {
-  // S1
   if (!TakeNextRow()) return false;
-  // S2
   const std::string Folder = RunOutputFolder(0);
-  // S3
+  // The codec reads the first row and writes beside it, or into the output folder.
   const std::string Output = Folder + ChangeFileExt(ListViewFiles->Caption(0), SOutputExt);
   FRedirector->SetCommandLine(
       CodecCommandLine(GlobalVars.DecoderPath, kDecodeSwitch, RowFullPath(0), Output));
-  // S4
+  // The parser's state of the run before.
   GlobalVars.HeaderSeen = false;
   GlobalVars.CurrentFailed = false;
   StreamDamaged = false;
-  // S5, S6
   LaunchRun(Output);
   return true;
 }
 
 void TFormMain::RedirectorTerminated(QObject*) {
   try {
-    // Step 0, whatever the batch state: the commands get the states they have while a codec
+    // First, whatever the batch state: the commands get the states they have while a codec
     // runs (the runner still holds the ended process, its row is still listed).
     ActionList->Update();
-    // Step 1: stopped by the user; nothing is booked.
+    // Stopped by the user: nothing is booked.
     if (GlobalVars.BatchState == BatchStopNow) return;
-    // Step 2; a run the parser stopped on a damaged stream left a cut output.
+    // A run the parser stopped on a damaged stream left a cut output.
     JudgeRun();
     if (StreamDamaged) GlobalVars.CurrentFailed = true;
     if (!GlobalVars.CurrentFailed) {
-      // Step 3
       RemoveDoneRow(GlobalVars.DeleteSource);
       CountDoneFile();
     } else {
-      // Step 4
       BookFailedFile();
     }
-    // Steps 5 to 7
     if (BatchFinishTest())
       FinishBatch();
     else
