@@ -45,9 +45,10 @@ write_settings() {
 run_session() {
   local session=$1
   shift
+  rm -f "$tmp/status.txt"
   timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$session" "$e2e_common" "$@"
-  cat "$tmp/status.txt"
-  grep -q "exit status 0" "$tmp/status.txt"
+  cat "$tmp/status.txt" 2>/dev/null || echo "the session wrote no exit status"
+  grep -q "exit status 0" "$tmp/status.txt" 2>/dev/null
 }
 
 # Inside the session: waits up to 60 s for the program $2 (process $1) to exit by itself,
