@@ -58,6 +58,8 @@ const char* const SIdleOneFile = "One file to encode...";
 const char* const SIdleFiles = "%d files to encode...";
 
 const char* const SDecodingNow = "%s is decoding now!";
+const char* const SPlaylistTooLarge = "The playlist \"%s\" is larger than %d MB and was not read.";
+const char* const SPlaylistNotText = "The file \"%s\" is not a text playlist and was not read.";
 
 const char* const SErrorReportCaption = "Error Report";
 const char* const SErrorReportText =

@@ -8,6 +8,7 @@
 #include "frontend/globals.h"
 #include "platform/ActionList.h"
 #include "platform/EnhListView.h"
+#include "platform/FileUri.h"
 #include "platform/IniFiles.h"
 #include "platform/SysUtils.h"
 
@@ -24,6 +25,8 @@
 #include <sys/stat.h>
 
 namespace {
+
+const QString kUriListMimeType = QStringLiteral("text/uri-list");
 
 // Ends the list's update bracket on every way out.
 class TUpdateBracket {
@@ -47,6 +50,23 @@ class TWaitCursor {
 
 void AddLines(TFormMain* form, const std::string& text) {
   for (const std::string& line : SplitLines(text)) form->AddFile(line);
+}
+
+// Files copied in a file manager come as a URI list; other text gives one path a line, where a
+// local file URI names the path it encodes.
+void AddClipboardFiles(TFormMain* form) {
+  const QClipboard* clipboard = QGuiApplication::clipboard();
+  const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+  if (data && data->hasFormat(kUriListMimeType)) {
+    const QByteArray list = data->data(kUriListMimeType);
+    for (const std::string& path : LocalPathsFromUriList(std::string_view(list.constData(), list.size())))
+      form->AddFile(path);
+    return;
+  }
+  for (const std::string& line : SplitLines(clipboard ? clipboard->text().toStdString() : std::string())) {
+    std::string path;
+    form->AddFile(LocalPathFromFileUri(line, path) ? path : line);
+  }
 }
 
 // A folder's identity, to recognise a folder that is already being scanned further up.
@@ -263,20 +283,18 @@ void TFormMain::LoadFileList() {
   const TIniFile ini(IniFileName());
   TUpdateBracket bracket(ListViewFiles);
   if (UpperCase(ParamStr(1)) == "-C") {
-    const QClipboard* clipboard = QGuiApplication::clipboard();
-    AddLines(this, clipboard ? clipboard->text().toStdString() : std::string());
+    AddClipboardFiles(this);
     return;
   }
 
   // The legacy section by key number: "1", "2"... as many numbers as there are non-empty values.
   TStringList pairs;
   ini.ReadSectionValues("Files", pairs);
-  TStringList values;
+  int count = 0;
   for (int i = 0; i < pairs.Count(); ++i) {
-    if (!pairs.ValueFromIndex(i).empty()) values.Add(pairs[i]);
+    if (!pairs.ValueFromIndex(i).empty()) ++count;
   }
-  const int count = values.Count();
-  for (int n = 1; n <= count; ++n) AddFile(values.Values(IntToStr(n)));
+  for (const std::string& path : NumberedValues(pairs, "", count)) AddFile(path);
 
   const std::string listFile = ListFileName();
   if (FileExists(listFile)) {

@@ -2,6 +2,7 @@
 
 #include "frontend/ResStr.h"
 #include "frontend/globals.h"
+#include "platform/FileUri.h"
 #include "platform/IniFiles.h"
 #include "platform/SysUtils.h"
 
@@ -15,7 +16,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_map>
+#include <map>
 
 void BuildDialogFilter(const TStringList& List, std::string& Filter) {
   Filter.clear();
@@ -111,12 +112,14 @@ double FileDateTextValue(const std::string& Text) {
 
 namespace {
 
-std::string ReadWholeFileOrRaise(const std::string& FileName) {
+// Reads at most one byte more than a playlist may hold, so a huge file, a growing one or an
+// endless stream costs no more than the largest playlist read whole.
+std::string ReadPlaylistFile(const std::string& FileName) {
   int fd = open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) RaiseInOutError(errno);
   std::string data;
   char buf[65536];
-  for (;;) {
+  while (data.size() <= kMaxPlaylistSize) {
     ssize_t n = read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
@@ -128,18 +131,55 @@ std::string ReadWholeFileOrRaise(const std::string& FileName) {
     data.append(buf, static_cast<size_t>(n));
   }
   close(fd);
+  if (data.size() > kMaxPlaylistSize) throw Exception(Format(SPlaylistTooLarge, FileName, static_cast<int>(kMaxPlaylistSize >> 20)));
+  // No text playlist holds a NUL byte; a file that does is some other kind of file.
+  if (data.find('\0') != std::string::npos) throw Exception(Format(SPlaylistNotText, FileName));
   return data;
 }
 
 bool IsAbsolute(std::string_view path) { return !path.empty() && path[0] == '/'; }
 
+// An entry's path: the one a local file URI names, the entry itself when it is absolute, or
+// else the entry behind the playlist's folder.
+std::string EntryPath(const std::string& folder, const std::string& entry, const std::string& trimmed) {
+  std::string path;
+  if (LocalPathFromFileUri(trimmed, path)) return path;
+  return IsAbsolute(trimmed) ? entry : folder + entry;
+}
+
 constexpr char kCtrlZ = 26;
+
+// Reads a number of decimal digits without a leading zero, up to `limit`; -1 otherwise.
+int64_t EntryNumber(std::string_view digits, int64_t limit) {
+  if (digits.empty() || digits[0] == '0') return -1;
+  int64_t n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return -1;
+    n = n * 10 + (c - '0');
+    if (n > limit) return -1;
+  }
+  return n;
+}
 
 }  // namespace
 
+std::vector<std::string> NumberedValues(const TStringList& Pairs, std::string_view Prefix, int64_t Count) {
+  std::map<int64_t, std::string> byNumber;
+  for (int i = 0; i < Pairs.Count(); ++i) {
+    const std::string name = Pairs.Names(i);
+    if (name.size() <= Prefix.size() || !SameText(std::string_view(name).substr(0, Prefix.size()), Prefix)) continue;
+    const int64_t n = EntryNumber(std::string_view(name).substr(Prefix.size()), Count);
+    if (n > 0) byNumber.emplace(n, Pairs.ValueFromIndex(i));
+  }
+  std::vector<std::string> values;
+  values.reserve(byNumber.size());
+  for (auto& [n, value] : byNumber) values.push_back(std::move(value));
+  return values;
+}
+
 void ReadM3UPlaylist(const std::string& FileName, std::string& Text) {
   const std::string folder = ExtractFilePath(FileName);
-  const std::string data = ReadWholeFileOrRaise(FileName);
+  const std::string data = ReadPlaylistFile(FileName);
   const size_t n = data.size();
   size_t i = 0;
   for (;;) {
@@ -147,7 +187,7 @@ void ReadM3UPlaylist(const std::string& FileName, std::string& Text) {
     if (i >= n || data[i] == kCtrlZ) break;
     size_t start = i;
     while (i < n && data[i] != '\r' && data[i] != '\n' && data[i] != kCtrlZ) ++i;
-    std::string line = data.substr(start, i - start);
+    const std::string line = data.substr(start, i - start);
     if (i < n && data[i] == '\r') {
       ++i;
       if (i < n && data[i] == '\n') ++i;
@@ -156,30 +196,30 @@ void ReadM3UPlaylist(const std::string& FileName, std::string& Text) {
     }
     const std::string trimmed = Trim(line);
     if (!trimmed.empty() && trimmed[0] == '#') continue;
-    if (!IsAbsolute(trimmed)) line = folder + line;
     Text += "\r\n";
-    Text += line;
+    Text += EntryPath(folder, line, trimmed);
   }
 }
 
 void ReadPLSPlaylist(const std::string& FileName, std::string& Text) {
   const std::string folder = ExtractFilePath(FileName);
-  // One reading of the file: a lookup per entry would read it once per entry.
+  try {
+    ReadPlaylistFile(FileName);
+  } catch (const EInOutError&) {
+    return;  // a playlist that cannot be read has no entries
+  }
   TStringList pairs;
   TIniFile(FileName).ReadSectionValues("playlist", pairs);
-  std::unordered_map<std::string, std::string> values;
-  for (int i = 0; i < pairs.Count(); ++i) values.emplace(LowerCase(pairs.Names(i)), pairs.ValueFromIndex(i));
-  auto value = [&](const std::string& key) {
-    auto it = values.find(LowerCase(key));
-    return it == values.end() ? std::string() : it->second;
-  };
-  const std::string count = value("NumberOfEntries");
+  std::string count;
+  for (int i = 0; i < pairs.Count() && count.empty(); ++i)
+    if (SameText(pairs.Names(i), "NumberOfEntries")) count = pairs.ValueFromIndex(i);
   const int32_t entries = count.empty() ? 0 : StrToIntDef(count, 0);
-  for (int32_t i = 1; i <= entries; ++i) {
-    std::string s = value("File" + IntToStr(i));
-    if (Trim(s).empty()) continue;
-    if (!IsAbsolute(s)) s = folder + s;
+  if (entries <= 0) return;
+  // Only the keys the file holds are visited, however many entries it claims.
+  for (const std::string& s : NumberedValues(pairs, "File", entries)) {
+    const std::string trimmed = Trim(s);
+    if (trimmed.empty()) continue;
     Text += "\r\n";
-    Text += s;
+    Text += EntryPath(folder, s, s);
   }
 }

@@ -4,8 +4,11 @@
 
 #include "platform/Classes.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // Empties GlobalVars.FileTypes and adds the program's accepted types, "description=pattern"
 // each. Each program links its own (encoder/FileList.cpp, decoder/FileList.cpp).
@@ -31,10 +34,22 @@ std::string FileDateText(double Date);
 // A date column's text read back with the same formats (days); 0 when it does not parse.
 double FileDateTextValue(const std::string& Text);
 
+// The most a playlist may hold: a larger file is refused unread, so that no file given as a
+// playlist keeps the window waiting for long.
+inline constexpr size_t kMaxPlaylistSize = size_t{4} << 20;
+
 // Appends CR LF and the path of every entry of the .m3u playlist to Text. A relative entry
-// gets the playlist's folder in front. A line ends at CR, CR LF or a lone LF; a Ctrl-Z ends
-// the list. Raises EInOutError ("File not found" ...) when the file cannot be opened or read.
+// gets the playlist's folder in front; a local file URI ("file:///...") names the path it
+// encodes. A line ends at CR, CR LF or a lone LF; a Ctrl-Z ends the list. Raises EInOutError
+// ("File not found" ...) when the file cannot be opened or read, and Exception when it is
+// larger than kMaxPlaylistSize or holds a NUL byte (no text file).
 void ReadM3UPlaylist(const std::string& FileName, std::string& Text);
-// The same for a .pls playlist: "File1" to "File<NumberOfEntries>" of section "playlist".
-// A missing or unreadable file has no entries.
+// The same for a .pls playlist: "File1" to "File<NumberOfEntries>" of section "playlist", in
+// the order of their numbers. A missing or unreadable file has no entries.
 void ReadPLSPlaylist(const std::string& FileName, std::string& Text);
+
+// The values of the keys named Prefix and a number from 1 to Count (decimal, without leading
+// zeros; names compared without regard to case) among "name=value" pairs, in the order of the
+// numbers; numbers without a key are left out. It costs time in proportion to the pairs, not
+// to Count.
+std::vector<std::string> NumberedValues(const TStringList& Pairs, std::string_view Prefix, int64_t Count);

@@ -70,6 +70,8 @@ extern const char* const SIdleFiles;          // "%d files to encode..." | "%d f
 
 // ---- File list --------------------------------------------------------------------------
 extern const char* const SDecodingNow;        // "%s is decoding now!" | same
+extern const char* const SPlaylistTooLarge;   // "The playlist \"%s\" is larger than %d MB and was not read." | same
+extern const char* const SPlaylistNotText;    // "The file \"%s\" is not a text playlist and was not read." | same
 
 // ---- Error report -----------------------------------------------------------------------
 extern const char* const SErrorReportCaption; // "Error Report" | same

@@ -1,6 +1,8 @@
 #include "tests/FileListFixture.h"
 
+#include "frontend/FileUtils.h"
 #include "frontend/MessageDialogs.h"
+#include "frontend/ResStr.h"
 #include "platform/IniFiles.h"
 
 #include <QAbstractItemView>
@@ -14,7 +16,12 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <future>
+#include <thread>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -190,6 +197,65 @@ TEST_F(LoadAtStart, ClipboardInsteadWithEitherCase) {
   EXPECT_EQ(FullRows(), (std::vector<std::string>{c}));
 }
 
+// The exact bytes of each row's path, as the list keeps them.
+std::vector<std::string> ItemPaths(const TdfsEnhListView* list) {
+  std::vector<std::string> r;
+  for (int i = 0; i < list->Count(); ++i) r.push_back(list->Data(i)->Path + list->Data(i)->FileName);
+  return r;
+}
+
+TEST_F(LoadAtStart, ClipboardCopiedFilesAndFileUriLines) {
+  const std::string blank = File("My Song.wav"), latin1 = File("caf\xE9.wav"), plain = File("b.wav");
+  const std::string uriBlank = "file://" + In + "My%20Song.wav", uriLatin1 = "file://localhost" + In + "caf%E9.wav";
+  struct Case {
+    const char* name;
+    std::string uriList;  // offered as text/uri-list when not empty
+    std::string text;     // offered as plain text
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      // A file manager offers both: the copied files count, in their order.
+      {"copied files", "# comment\r\n" + uriLatin1 + "\r\nfile://otherhost" + plain + "\r\nhttp://x/b.wav\r\n" + uriBlank + "\r\n",
+       plain + "\n", {latin1, blank}},
+      {"plain text with file URIs", "", uriBlank + "\r\n" + plain + "\r\nfile://otherhost" + In + "x.wav\r\n", {blank, plain}},
+  };
+  for (const Case& c : cases) {
+    auto* data = new QMimeData;
+    if (!c.uriList.empty()) data->setData("text/uri-list", QByteArray::fromStdString(c.uriList));
+    data->setText(QString::fromStdString(c.text));
+    QGuiApplication::clipboard()->setMimeData(data);
+    Reload({"-c"});
+    EXPECT_EQ(ItemPaths(List), c.rows) << c.name;
+  }
+  QGuiApplication::clipboard()->clear();
+}
+
+TEST_F(LoadAtStart, LegacySectionOfManyKeysCostsItsSize) {
+  const std::string a = File("a.wav"), b = File("b.wav");
+  // Keys out of order and in other cases of spelling, most of them naming no file.
+  constexpr int keys = 300000;
+  std::string ini = "[Files]\n2=" + b + "\n";
+  for (int n = 3; n <= keys; ++n) ini += std::to_string(n) + "=" + In + "gone" + std::to_string(n) + ".wav\n";
+  ini += "1=" + a + "\n";
+  Form->ActionClearListExecute();
+  PumpFor(10);
+  WriteAll(IniFile(), ini);
+  OverrideParams({}, true);
+  std::promise<void> done;
+  std::future<void> ended = done.get_future();
+  // The load runs here; a watchdog ends the program if it does not return.
+  std::thread watchdog([&ended] {
+    if (ended.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
+      std::fprintf(stderr, "FAILED: loading a legacy section of %d keys has not ended after 120 s\n", keys);
+      std::_Exit(1);
+    }
+  });
+  Form->LoadFileList();
+  done.set_value();
+  watchdog.join();
+  EXPECT_EQ(FullRows(), (std::vector<std::string>{a, b}));
+}
+
 TEST_F(LoadAtStart, ListFileThatCannotBeOpened) {
   const std::string a = File("a.wav");
   Form->ActionClearListExecute();
@@ -314,6 +380,34 @@ TEST_F(FileSources, MissingM3UEndsTheAddition) {
   DialogScript::Use(true, {In + "missing.m3u"});
   EXPECT_THROW(Form->ActionAddFilesExecute(), EInOutError);
   EXPECT_FALSE(Form->FListChanged);
+}
+
+TEST_F(FileSources, PlaylistTooLargeOrNotTextEndsTheAdditionWithItsReason) {
+  const std::string a = File("a.wav"), b = File("b.wav");
+  const std::string large = In + "large.pls", binary = In + "binary.m3u";
+  WriteAll(large, "[playlist]\nNumberOfEntries=1\nFile1=b.wav\n" + std::string(kMaxPlaylistSize, '\n'));
+  WriteAll(binary, std::string("b.wav\r\n\0\0\0", 10));
+  for (const std::string& list : {large, binary}) {
+    Form->ActionClearListExecute();
+    PumpFor(10);
+    WriteAll(ListFile(), "kept");
+    DialogScript::Use(true, {a, list, b});
+    try {
+      Form->ActionAddFilesExecute();
+      ADD_FAILURE() << list << ": no error";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), list == large ? Format(SPlaylistTooLarge, large, static_cast<int>(kMaxPlaylistSize >> 20))
+                                           : Format(SPlaylistNotText, binary));
+    }
+    EXPECT_EQ(FullRows(), std::vector<std::string>{a}) << list;
+    EXPECT_EQ(ListFileText(), "kept") << list;
+    EXPECT_EQ(WaitCursorCount, 0);
+    EXPECT_EQ(List->UpdateCount(), 0);
+    // The window goes on: the next addition works.
+    DialogScript::Use(true, {b});
+    Form->ActionAddFilesExecute();
+    EXPECT_EQ(FullRows(), (std::vector<std::string>{a, b})) << list;
+  }
 }
 
 TEST_F(FileSources, TheRealDialogTakesSeveralNamesThatNeedNotExist) {

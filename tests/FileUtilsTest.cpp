@@ -1,4 +1,5 @@
 #include "frontend/FileUtils.h"
+#include "frontend/ResStr.h"
 #include "frontend/globals.h"
 #include "platform/SysUtils.h"
 
@@ -7,9 +8,15 @@
 #include <QLocale>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -189,6 +196,16 @@ TEST_F(FileUtils, M3UEntriesResolveAgainstThePlaylistsFolder) {
       {"web address", "http://example.com/a.wav\r\n", {"~http://example.com/a.wav"}},
       {"no line end at the end", "a.wav", {"~a.wav"}},
       {"empty", "", {}},
+      // Local files as the common players write them.
+      {"extended, CR LF, file URIs",
+       "#EXTM3U\r\n#EXTINF:215,Artist - Title\r\nfile:///music/My%20Song.wav\r\n"
+       "#EXTINF:-1,Other\r\nfile://localhost/music/caf%E9.wav\r\n",
+       {"/music/My Song.wav", "/music/caf\xE9.wav"}},
+      {"extended, LF, URIs beside paths", "#EXTM3U\n#EXTINF:1,A\nFILE:///x/a.wav\nrel.wav\n  file:///x/b%2Cc.wav \n",
+       {"/x/a.wav", "~rel.wav", "/x/b,c.wav"}},
+      {"other hosts and schemes as before", "file://otherhost/a.wav\r\nsmb://srv/a.wav\r\nfile:///bad%zz.wav\r\n",
+       {"~file://otherhost/a.wav", "~smb://srv/a.wav", "~file:///bad%zz.wav"}},
+      {"a line of 1 MB", std::string(1 << 20, 'x') + ".wav\r\nb.wav\r\n", {"~" + std::string(1 << 20, 'x') + ".wav", "~b.wav"}},
   };
   for (const Case& c : cases) {
     const std::string list = Put("mix.m3u", c.content);
@@ -233,6 +250,18 @@ TEST_F(FileUtils, PLSEntriesByNumberUpToNumberOfEntries) {
        {"/x/a.wav", "~sub/b.wav"}},
       {"entry 0 and leading zeros unread", "[playlist]\nNumberOfEntries=1\nFile0=z.wav\nFile01=y.wav\n", {}},
       {"missing section", "[other]\nNumberOfEntries=1\nFile1=a.wav\n", {}},
+      {"in the order of the numbers", "[playlist]\nFile10=j.wav\nFile2=b.wav\nNumberOfEntries=10\nFile1=a.wav\n",
+       {"~a.wav", "~b.wav", "~j.wav"}},
+      // As the common players write them: titles, lengths, a version, CR LF, local file URIs.
+      {"player's playlist",
+       "[playlist]\r\nFile1=file:///music/My%20Song.wav\r\nTitle1=Artist - Title\r\nLength1=215\r\n"
+       "File2=file://localhost/music/caf%E9.wav\r\nTitle2=Caf\xC3\xA9\r\nLength2=-1\r\n"
+       "File3=file://otherhost/x.wav\r\nFile4=http://radio.example/stream\r\nFile5=rel.wav\r\n"
+       "NumberOfEntries=5\r\nVersion=2\r\n",
+       {"/music/My Song.wav", "/music/caf\xE9.wav", "~file://otherhost/x.wav", "~http://radio.example/stream",
+        "~rel.wav"}},
+      {"a line of 1 MB", "[playlist]\nNumberOfEntries=1\nFile1=" + std::string(1 << 20, 'x') + ".wav\n",
+       {"~" + std::string(1 << 20, 'x') + ".wav"}},
   };
   for (const Case& c : cases) {
     const std::string list = Put("mix.pls", c.content);
@@ -248,6 +277,70 @@ TEST_F(FileUtils, PLSEntriesByNumberUpToNumberOfEntries) {
   std::string text;
   EXPECT_NO_THROW(ReadPLSPlaylist(Folder + "missing.pls", text));
   EXPECT_EQ(text, "");
+}
+
+// Runs `work` and waits for it generously; work that does not end fails the whole program,
+// as no thread can be stopped from outside.
+void EndsWithin(int seconds, const std::function<void()>& work, const char* what) {
+  std::promise<void> done;
+  std::future<void> ended = done.get_future();
+  std::thread([&work, &done] {
+    work();
+    done.set_value();
+  }).detach();
+  if (ended.wait_for(std::chrono::seconds(seconds)) != std::future_status::ready) {
+    std::fprintf(stderr, "FAILED: %s has not ended after %d s\n", what, seconds);
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+}
+
+TEST_F(FileUtils, PLSCountThatTheFileDoesNotHoldCostsNothing) {
+  for (const char* count : {"2147483647", "0x7FFFFFFF", "100000000"}) {
+    const std::string list = Put("huge.pls", std::string("[playlist]\nNumberOfEntries=") + count +
+                                                 "\nFile2=b.wav\nFile1=a.wav\nFile99999999=z.wav\n");
+    std::string text;
+    EndsWithin(60, [&] { ReadPLSPlaylist(list, text); }, "reading a .pls that claims many entries");
+    EXPECT_EQ(text, "\r\n" + Folder + "a.wav\r\n" + Folder + "b.wav\r\n" + Folder + "z.wav") << count;
+  }
+}
+
+TEST_F(FileUtils, PlaylistsTooLargeOrNotTextAreRefusedUnread) {
+  const std::string fits = "a.wav\r\n" + std::string(kMaxPlaylistSize - 7, ' ');
+  const std::string pls = "[playlist]\nNumberOfEntries=1\nFile1=a.wav\n";
+  struct Case {
+    const char* name;
+    std::string content;
+    const char* refusal;  // the text's format, or nullptr when the playlist is read
+  };
+  const Case cases[] = {
+      {"fits.m3u", fits, nullptr},
+      {"large.m3u", fits + " ", SPlaylistTooLarge},
+      {"fits.pls", pls + std::string(kMaxPlaylistSize - pls.size(), '\n'), nullptr},
+      {"large.pls", pls + std::string(kMaxPlaylistSize - pls.size() + 1, '\n'), SPlaylistTooLarge},
+      {"binary.m3u", std::string("a.wav\r\n\0\x01\xff", 10), SPlaylistNotText},
+      {"binary.pls", pls + std::string("\0\x02", 2), SPlaylistNotText},
+  };
+  for (const Case& c : cases) {
+    const std::string list = Put(c.name, c.content);
+    const bool m3u = ExtractFileExt(list) == ".m3u";
+    std::string text;
+    try {
+      m3u ? ReadM3UPlaylist(list, text) : ReadPLSPlaylist(list, text);
+      EXPECT_EQ(c.refusal, nullptr) << c.name << ": read";
+      EXPECT_EQ(text.substr(0, 2 + Folder.size() + 5), "\r\n" + Folder + "a.wav") << c.name;
+    } catch (const Exception& e) {
+      ASSERT_NE(c.refusal, nullptr) << c.name << ": " << e.what();
+      const std::string want = c.refusal == SPlaylistTooLarge ? Format(c.refusal, list, static_cast<int>(kMaxPlaylistSize >> 20)) : Format(c.refusal, list);
+      EXPECT_EQ(e.Message(), want) << c.name;
+      EXPECT_EQ(text, "") << c.name;
+    }
+  }
+  // An endless stream given as a playlist is read no further than the limit.
+  if (symlink("/dev/zero", (Folder + "zero.m3u").c_str()) == 0) {
+    std::string text;
+    EXPECT_THROW(ReadM3UPlaylist(Folder + "zero.m3u", text), Exception);
+  }
 }
 
 }  // namespace
