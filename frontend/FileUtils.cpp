@@ -112,11 +112,20 @@ double FileDateTextValue(const std::string& Text) {
 
 namespace {
 
-// Reads at most one byte more than a playlist may hold, so a huge file, a growing one or an
-// endless stream costs no more than the largest playlist read whole.
+// Reads at most one byte more than a playlist may hold, so a huge file or a growing one costs
+// no more than the largest playlist read whole. Only a regular file is a playlist: a pipe or a
+// device would keep the window waiting for data that may never end (or never come), so the
+// opening does not wait for a pipe's writer and such a file is refused.
 std::string ReadPlaylistFile(const std::string& FileName) {
-  int fd = open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) RaiseInOutError(errno);
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool folder = S_ISDIR(st.st_mode);
+    close(fd);
+    if (folder) RaiseInOutError(EISDIR);
+    throw Exception(Format(SPlaylistNotText, FileName));
+  }
   std::string data;
   char buf[65536];
   while (data.size() <= kMaxPlaylistSize) {

@@ -336,10 +336,19 @@ TEST_F(FileUtils, PlaylistsTooLargeOrNotTextAreRefusedUnread) {
       EXPECT_EQ(text, "") << c.name;
     }
   }
-  // An endless stream given as a playlist is read no further than the limit.
-  if (symlink("/dev/zero", (Folder + "zero.m3u").c_str()) == 0) {
+  // An endless stream and a pipe that nobody writes are no playlists; neither keeps the reader.
+  ASSERT_EQ(symlink("/dev/zero", (Folder + "zero.m3u").c_str()), 0);
+  ASSERT_EQ(mkfifo((Folder + "pipe.pls").c_str(), 0644), 0);
+  for (const std::string& list : {Folder + "zero.m3u", Folder + "pipe.pls"}) {
     std::string text;
-    EXPECT_THROW(ReadM3UPlaylist(Folder + "zero.m3u", text), Exception);
+    EndsWithin(60, [&] {
+      try {
+        ExtractFileExt(list) == ".m3u" ? ReadM3UPlaylist(list, text) : ReadPLSPlaylist(list, text);
+        ADD_FAILURE() << list << ": read";
+      } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), Format(SPlaylistNotText, list));
+      }
+    }, "reading a device or a pipe as a playlist");
   }
 }
 
