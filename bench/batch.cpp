@@ -1,34 +1,43 @@
-// The batch's own cost: a batch of N one-second WAV files through Lorvane's main window
-// (the real LAME, in a program folder of our own) against a shell loop that runs the same
-// LAME with the same switches on the same files. The difference of N = 100 and N = 10 gives
-// the cost per file with start-up cancelled out; the target is a ratio of at most 1.05.
-// It also reports the longest time the main thread spent in one event handler during the
-// batches (the runner's hand-overs, the posted messages, paints); the target is under 50 ms.
+// The encoder batch's own cost, each figure against the idle-priority shell loop that runs the
+// same codec with the same switches on the same files, measured in the same run with the two
+// sides interleaved (their order alternating from round to round):
 //
-// Run by hand (needs sox and lame):  build/bench/bench_batch [rounds]
-//   BENCH_CODEC=build/testhelpers/fakecodec build/bench/bench_batch   (the batch's own cost)
-// Both sides run the codec at idle priority (the batch does so itself; the shell loop runs
-// under chrt), so a busy machine slows both alike. Each round runs both sides once for each
-// N; the fastest time of each is taken. Handler times are wall-clock: on a loaded machine a
-// descheduled main thread counts too, so the best and median rounds say more than the worst.
+//   1. 100 WAVs of 1 s and 20 WAVs of 30 s through Lorvane's main window (the real LAME): the
+//      batch's time against the loop's (target: at most 1.05);
+//   2. the main thread's CPU per file during those batches (target: at most 2 ms a file plus
+//      what the progress it shows needs);
+//   3. the window's responsiveness during them: another thread posts an event to the main
+//      thread every 5 ms and the delay until it is handled is noted (target: p99 under 16 ms);
+//   4. the gap from one codec's exit to the next one's start, with the test's fake codec
+//      stamping the clock at its start and at its end: a list of 100 rows and one of 10,000
+//      rows against the loop's (targets: within 1 ms of the loop's, and the 10,000-row gap at
+//      most 1.2 x the 100-row gap).
+//
+// Run by hand (needs sox and lame):  build/bench/bench_batch [rounds] [long-files]
+//   rounds (default 3) per figure; long-files (default 20) the number of 30 s files, 0 skips them.
+// The codec runs at idle priority on both sides (the batch does so itself, the loop through
+// chrt), so a busy machine slows both alike; note `uptime` with the figures.
 #include <QApplication>
 #include <QDialog>
-#include <QTimer>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "encoder/EncoderOptions.h"
@@ -36,41 +45,11 @@
 #include "frontend/main.h"
 #include "platform/ActionList.h"
 #include "platform/AppException.h"
+#include "platform/EnhListView.h"
 #include "platform/SysUtils.h"
 #include "runner/Redirect.h"
 
 namespace {
-
-// Times every event the main thread handles at the outermost level, by kind.
-class TimingApplication : public QApplication {
- public:
-  using QApplication::QApplication;
-  bool Measuring = false;
-  std::map<std::string, double> LongestMs;
-  std::map<std::string, double> TotalMs;  // of the last batch
-
-  bool notify(QObject* receiver, QEvent* event) override {
-    if (!Measuring || FDepth > 0) return QApplication::notify(receiver, event);
-    ++FDepth;
-    const int type = event->type();
-    QElapsedTimer t;
-    t.start();
-    const bool r = QApplication::notify(receiver, event);
-    const double ms = t.nsecsElapsed() / 1e6;
-    --FDepth;
-    const char* kind = type == QEvent::User + WM_NEXTFILE   ? "next file (starts the codec)"
-                       : type == QEvent::User + WM_SAVELIST ? "list save"
-                       : type > QEvent::User                ? "runner hand-over (output, end)"
-                       : type == QEvent::Paint || type == QEvent::UpdateRequest ? "paint"
-                                                                                 : "other";
-    LongestMs[kind] = std::max(LongestMs[kind], ms);
-    TotalMs[kind] += ms;
-    return r;
-  }
-
- private:
-  int FDepth = 0;
-};
 
 double Seconds(const std::function<void()>& f) {
   const auto t0 = std::chrono::steady_clock::now();
@@ -79,10 +58,13 @@ double Seconds(const std::function<void()>& f) {
 }
 
 void WriteFile(const std::string& path, const std::string& text) {
-  if (FILE* f = std::fopen(path.c_str(), "w")) {
-    std::fputs(text.c_str(), f);
-    std::fclose(f);
-  }
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+int Run(const std::string& command) {
+  const int r = std::system(command.c_str());
+  if (r != 0) std::fprintf(stderr, "failed (%d): %s\n", r, command.c_str());
+  return r;
 }
 
 // CPU time of the calling thread.
@@ -92,13 +74,105 @@ double ThreadCpuSeconds() {
   return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-std::map<int, double> MainCpu;  // main-thread CPU of the last Lorvane batch of N files
-
-int Run(const std::string& command) {
-  const int r = std::system(command.c_str());
-  if (r != 0) std::fprintf(stderr, "failed (%d): %s\n", r, command.c_str());
-  return r;
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
 }
+
+int64_t MonotonicNs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+}
+
+// Another thread posts an event every 5 ms; the main thread notes how late each is handled.
+class Pinger : public QObject {
+ public:
+  std::vector<double> DelaysMs;
+
+  void Start() {
+    FRunning = true;
+    FThread = std::thread([this] {
+      while (FRunning) {
+        QCoreApplication::postEvent(this, new Ping(MonotonicNs()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    });
+  }
+  void Stop() {
+    FRunning = false;
+    FThread.join();
+    FCounting = false;
+    QCoreApplication::sendPostedEvents(this);
+    FCounting = true;
+  }
+  bool event(QEvent* e) override {
+    if (e->type() != Ping::Type()) return QObject::event(e);
+    if (FCounting) DelaysMs.push_back((MonotonicNs() - static_cast<Ping*>(e)->Posted) / 1e6);
+    return true;
+  }
+
+ private:
+  struct Ping : QEvent {
+    explicit Ping(int64_t posted) : QEvent(Type()), Posted(posted) {}
+    static QEvent::Type Type() {
+      static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+      return type;
+    }
+    int64_t Posted;
+  };
+  std::atomic<bool> FRunning{false};
+  bool FCounting = true;
+  std::thread FThread;
+};
+
+// Gaps between one run's end stamp and the next run's start stamp, for the first `runs` runs.
+std::vector<double> GapsMs(const std::string& stampFile, int runs) {
+  std::ifstream in(stampFile);
+  std::vector<int64_t> t;
+  for (long long v; in >> v;) t.push_back(v);
+  std::vector<double> gaps;
+  for (int i = 1; i < runs && 2 * i < static_cast<int>(t.size()); ++i)
+    gaps.push_back((t[2 * i] - t[2 * i - 1]) / 1e6);
+  return gaps;
+}
+
+// Times every event the main thread handles at the outermost level, by kind.
+class TimingApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool Measuring = false;
+  std::map<std::string, double> TotalMs;
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    if (!Measuring || FDepth > 0) return QApplication::notify(receiver, event);
+    ++FDepth;
+    const int type = event->type();
+    const int64_t t0 = MonotonicNs();
+    const bool r = QApplication::notify(receiver, event);
+    const double ms = (MonotonicNs() - t0) / 1e6;
+    --FDepth;
+    const char* kind = type == QEvent::User + WM_NEXTFILE   ? "next file (starts the codec)"
+                       : type == QEvent::User + WM_SAVELIST ? "list save"
+                       : type > QEvent::User                ? "runner hand-over (output, end)"
+                       : type == QEvent::Paint || type == QEvent::UpdateRequest ? "paint"
+                                                                                 : "other";
+    TotalMs[kind] += ms;
+    return r;
+  }
+
+ private:
+  int FDepth = 0;
+};
+
+struct Figures {
+  double lorvane = 0, shell = 0;  // summed over the rounds
+  std::vector<double> ratios;     // per round
+  std::vector<double> cpuMsPerFile;
+  std::vector<double> delaysMs;
+  std::map<std::string, double> byKindMs;  // main-thread time per file by kind of event
+};
 
 }  // namespace
 
@@ -106,32 +180,41 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   TimingApplication app(argc, argv);
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  const int longFiles = argc > 2 ? std::max(0, std::atoi(argv[2])) : 20;
 
   QTemporaryDir tmp;
   const std::string root = tmp.path().toStdString() + "/";
-  const std::string prog = root + "prog/", in = root + "in/", out = root + "out/", ref = root + "ref/";
-  for (const std::string& d : {prog, in, out, ref}) ::mkdir(d.c_str(), 0777);
-  // $BENCH_CODEC stands in another codec (the fake codec of the tests shows the batch's own
-  // cost without the encoding).
-  const std::string lame = qEnvironmentVariableIsEmpty("BENCH_CODEC") ? "/usr/bin/lame"
-                                                                      : qgetenv("BENCH_CODEC").toStdString();
-  if (::symlink(lame.c_str(), (prog + "Lame.exe").c_str()) != 0) return 1;
+  const std::string prog = root + "prog/", in = root + "in/", out = root + "out/", ref = root + "ref/",
+                    fill = root + "fill/";
+  for (const std::string& d : {prog, in, out, ref, fill}) ::mkdir(d.c_str(), 0777);
+  const std::string lame = "/usr/bin/lame";
+  const std::string fake = qEnvironmentVariableIsEmpty("BENCH_FAKECODEC")
+                               ? std::string(TEST_HELPER_DIR "/fakecodec")
+                               : qgetenv("BENCH_FAKECODEC").toStdString();
+  const std::string codecLink = prog + "Lame.exe";
+  if (::symlink(lame.c_str(), codecLink.c_str()) != 0) return 1;
 
-  constexpr int kMaxFiles = 100;
-  std::vector<std::string> files;
-  for (int i = 0; i < kMaxFiles; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "f%03d.wav", i);
-    files.push_back(in + name);
-    if (Run("sox -n -r 44100 -c 2 -b 16 '" + files.back() + "' synth 1 sine " +
-            std::to_string(200 + 7 * i) + " vol 0.5") != 0)
-      return 1;
-  }
+  auto makeWavs = [&](const std::string& prefix, int n, int seconds) {
+    std::vector<std::string> files;
+    for (int i = 0; i < n; ++i) {
+      char name[64];
+      std::snprintf(name, sizeof name, "%s%03d.wav", prefix.c_str(), i);
+      files.push_back(in + name);
+      if (Run("sox -n -r 44100 -c 2 -b 16 '" + files.back() + "' synth " + std::to_string(seconds) + " sine " +
+              std::to_string(200 + 7 * i) + " vol 0.5") != 0)
+        std::exit(1);
+    }
+    return files;
+  };
+  const std::vector<std::string> shortFiles = makeWavs("s", 100, 1);
+  const std::vector<std::string> longSet = makeWavs("l", longFiles, 30);
 
   OverrideExeName(prog + "Lorvane");
   OverrideParams({}, true);
   TFormMain form;
   SetApplicationExceptionHandler([](const std::exception& e) { std::fprintf(stderr, "error: %s\n", e.what()); });
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  form.show();
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   GlobalVars.OutDir = out;  // outputs apart from the inputs: no overwrite questions
   // A question (after a failed file) is answered No, so a broken run cannot hang the bench.
@@ -140,71 +223,140 @@ int main(int argc, char** argv) {
     if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->done(0);
   });
   answer.start(200);
+  Pinger pinger;
 
   // The switch string the batch passes (" -b 128 -m j" with the defaults).
   std::string switches;
   BuildEncoderOptions(switches);
 
-  auto lorvane = [&](int n) {
+  auto clearList = [&] {
+    form.ActionClearListExecute();
+    QCoreApplication::processEvents();
+  };
+  // One batch over `files`; returns its wall time and notes the main thread's CPU per file and
+  // the delays of the posted pings.
+  auto lorvane = [&](const std::vector<std::string>& files, Figures& f) {
     Run("rm -f '" + out + "'*.mp3");
-    for (int i = 0; i < n; ++i) form.AddFile(files[i]);
+    clearList();
+    for (const std::string& file : files) form.AddFile(file);
+    QCoreApplication::processEvents();
+    pinger.DelaysMs.clear();
+    pinger.Start();
+    const double cpu0 = ThreadCpuSeconds();
     app.TotalMs.clear();
     app.Measuring = true;
-    const double cpu0 = ThreadCpuSeconds();
     const double s = Seconds([&] { form.ActionDecode->Execute(); });
-    MainCpu[n] = ThreadCpuSeconds() - cpu0;
     app.Measuring = false;
-    if (GlobalVars.BatchState != BatchFinished || GlobalVars.DoneFiles != n) {
-      std::fprintf(stderr, "batch of %d did not finish: %d done\n", n, GlobalVars.DoneFiles);
-      for (const std::string& line : GlobalVars.LogLines) std::fprintf(stderr, "  %s\n", line.c_str());
-    }
+    for (const auto& [kind, ms] : app.TotalMs) f.byKindMs[kind] += ms / static_cast<double>(files.size()) / rounds;
+    f.cpuMsPerFile.push_back((ThreadCpuSeconds() - cpu0) * 1000 / static_cast<double>(files.size()));
+    pinger.Stop();
+    f.delaysMs.insert(f.delaysMs.end(), pinger.DelaysMs.begin(), pinger.DelaysMs.end());
+    if (GlobalVars.BatchState != BatchFinished || GlobalVars.DoneFiles != static_cast<int>(files.size()))
+      std::fprintf(stderr, "batch of %zu did not finish: %d done\n", files.size(), GlobalVars.DoneFiles);
     return s;
   };
-  auto shell = [&](int n) {
+  auto shell = [&](const std::string& codec, const std::string& sw, const std::vector<std::string>& files,
+                   size_t count) {
     Run("rm -f '" + ref + "'*.mp3");
     std::string script = "for f in";
-    for (int i = 0; i < n; ++i) script += " '" + files[i] + "'";
-    script += "; do n=${f##*/}; " + lame + switches + " \"$f\" '" + ref +
-              "'\"${n%.wav}.mp3\" 2>/dev/null || exit 1; done\n";
+    for (size_t i = 0; i < count; ++i) script += " '" + files[i] + "'";
+    script += "; do n=${f##*/}; '" + codec + "'" + sw + " \"$f\" '" + ref + "'\"${n%.wav}.mp3\" 2>/dev/null || exit 1; done\n";
     WriteFile(root + "loop.sh", script);
     return Seconds([&] { Run("chrt -i 0 bash '" + root + "loop.sh'"); });
   };
 
-  std::map<std::pair<std::string, int>, double> best;
-  std::vector<double> roundLongest;
-  std::map<std::string, double> longestByKind;
-  for (int r = 0; r < rounds; ++r) {
-    app.LongestMs.clear();
-    for (int n : {10, kMaxFiles}) {
-      for (const char* side : {"shell", "lorvane"}) {
-        const double s = std::string(side) == "shell" ? shell(n) : lorvane(n);
-        auto key = std::make_pair(std::string(side), n);
-        best[key] = best.count(key) ? std::min(best[key], s) : s;
-        std::printf("round %d  %-8s N=%3d  %.3f s\n", r + 1, side, n, s);
+  auto encode = [&](const char* title, const std::vector<std::string>& files) {
+    Figures f;
+    for (int r = 0; r < rounds; ++r) {
+      double l = 0, s = 0;
+      for (int side = 0; side < 2; ++side) {
+        if ((side + r) % 2 == 0)
+          s = shell(lame, switches, files, files.size());
+        else
+          l = lorvane(files, f);
       }
+      f.lorvane += l;
+      f.shell += s;
+      f.ratios.push_back(l / s);
+      std::printf("  %s round %d: loop %.3f s, Lorvane %.3f s, ratio %.3f\n", title, r + 1, s, l, l / s);
+      std::fflush(stdout);
     }
-    double longest = 0;
-    for (const auto& [kind, ms] : app.LongestMs) {
-      longest = std::max(longest, ms);
-      longestByKind[kind] = std::max(longestByKind[kind], ms);
-    }
-    roundLongest.push_back(longest);
-    std::printf("round %d  longest handler %.2f ms\n", r + 1, longest);
+    return f;
+  };
+
+  std::map<std::string, Figures> results;
+  results["100 WAVs of 1 s"] = encode("1 s", shortFiles);
+  if (!longSet.empty()) results[std::to_string(longFiles) + " WAVs of 30 s"] = encode("30 s", longSet);
+
+  // The gap: the fake codec stamps its start and its end; rows beyond the first `kGapRuns`
+  // only make the list long (the batch is told to stop once those are done).
+  constexpr int kGapRuns = 50;
+  const std::string stamps = root + "stamps.txt";
+  WriteFile(root + "stamp.fake", "stamp " + stamps + "\nlame\nstamp " + stamps + "\n");
+  qputenv("FAKECODEC_SCRIPT", (root + "stamp.fake").c_str());
+  std::vector<std::string> gapFiles;
+  for (int i = 0; i < 10000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "g%05d.wav", i);
+    gapFiles.push_back(fill + name);
+    WriteFile(gapFiles.back(), "RIFF");
   }
-  const double perShell = (best[{"shell", kMaxFiles}] - best[{"shell", 10}]) / (kMaxFiles - 10);
-  const double perLorvane = (best[{"lorvane", kMaxFiles}] - best[{"lorvane", 10}]) / (kMaxFiles - 10);
-  std::printf("\nper file (fastest of %d rounds): shell loop %.2f ms, Lorvane %.2f ms, ratio %.3f"
-              " (target <= 1.05)\n",
-              rounds, perShell * 1000, perLorvane * 1000, perLorvane / perShell);
-  std::printf("main-thread CPU per file (last round): %.2f ms\n",
-              (MainCpu[kMaxFiles] - MainCpu[10]) / (kMaxFiles - 10) * 1000);
-  std::printf("main-thread time per file by kind (last batch of %d):\n", kMaxFiles);
-  for (const auto& [kind, ms] : app.TotalMs) std::printf("  %-34s %8.3f ms\n", kind.c_str(), ms / kMaxFiles);
-  std::printf("longest main-thread handler, worst of all rounds by kind:\n");
-  for (const auto& [kind, ms] : longestByKind) std::printf("  %-34s %8.2f ms\n", kind.c_str(), ms);
-  std::sort(roundLongest.begin(), roundLongest.end());
-  std::printf("longest handler per round: best %.2f ms, median %.2f ms, worst %.2f ms (target < 50 ms)\n",
-              roundLongest.front(), roundLongest[roundLongest.size() / 2], roundLongest.back());
+  ::unlink(codecLink.c_str());
+  if (::symlink(fake.c_str(), codecLink.c_str()) != 0) return 1;
+  QTimer stopper;
+  QObject::connect(&stopper, &QTimer::timeout, [] {
+    if (GlobalVars.DoneFiles >= kGapRuns) GlobalVars.StopWhenDone = true;
+  });
+  auto lorvaneGaps = [&](int rows) {
+    clearList();
+    Run("rm -f '" + out + "'*.mp3 '" + stamps + "'");
+    for (int i = 0; i < rows; ++i) form.AddFile(gapFiles[static_cast<size_t>(i)]);
+    QCoreApplication::processEvents();
+    stopper.start(20);
+    form.ActionDecode->Execute();
+    stopper.stop();
+    return GapsMs(stamps, kGapRuns);
+  };
+  auto shellGaps = [&] {
+    Run("rm -f '" + stamps + "'");
+    shell(fake, "", gapFiles, kGapRuns);
+    return GapsMs(stamps, kGapRuns);
+  };
+  std::map<std::string, std::vector<double>> gaps;
+  for (int r = 0; r < rounds; ++r) {
+    for (int side = 0; side < 3; ++side) {
+      std::vector<double> g;
+      const char* name = "";
+      switch ((side + r) % 3) {
+        case 0: name = "shell loop"; g = shellGaps(); break;
+        case 1: name = "Lorvane, 100 rows"; g = lorvaneGaps(100); break;
+        default: name = "Lorvane, 10,000 rows"; g = lorvaneGaps(10000); break;
+      }
+      std::printf("  gap round %d %-22s median %.3f ms over %zu gaps\n", r + 1, name, Percentile(g, 0.5), g.size());
+      std::fflush(stdout);
+      gaps[name].insert(gaps[name].end(), g.begin(), g.end());
+    }
+  }
+  clearList();
+
+  std::printf("\nload: ");
+  std::fflush(stdout);
+  Run("uptime");
+  for (const auto& [title, f] : results) {
+    std::printf("%s, %d rounds: loop %.3f s, Lorvane %.3f s, ratio of the sums %.3f (per round median %.3f)"
+                " (target <= 1.05)\n",
+                title.c_str(), rounds, f.shell, f.lorvane, f.lorvane / f.shell, Percentile(f.ratios, 0.5));
+    std::printf("  main-thread CPU per file: median %.2f ms (target <= 2 ms + progress)\n",
+                Percentile(f.cpuMsPerFile, 0.5));
+    std::printf("  main-thread round trip: p50 %.2f ms, p99 %.2f ms, max %.2f ms (target p99 < 16 ms)\n",
+                Percentile(f.delaysMs, 0.5), Percentile(f.delaysMs, 0.99), Percentile(f.delaysMs, 1.0));
+    for (const auto& [kind, ms] : f.byKindMs) std::printf("    %-34s %7.3f ms a file\n", kind.c_str(), ms);
+  }
+  const double g0 = Percentile(gaps["shell loop"], 0.5), g1 = Percentile(gaps["Lorvane, 100 rows"], 0.5),
+               g2 = Percentile(gaps["Lorvane, 10,000 rows"], 0.5);
+  std::printf("gap exit -> next start, medians: loop %.3f ms, 100 rows %.3f ms (+%.3f ms, target <= +1 ms), "
+              "10,000 rows %.3f ms (%.2f x the 100-row gap, target <= 1.2)\n",
+              g0, g1, g1 - g0, g2, g2 / g1);
   SetApplicationExceptionHandler({});
   OverrideExeName("");
   return 0;

@@ -1,13 +1,18 @@
 // The decoder's batch cost: the built Dremmit program, started with "-C" on a clipboard list
-// of N one-second MP3 files and "ExitWhenDone" set, against a shell loop that runs the same
-// LAME with "--decode" on the same files. The difference of N = 100 and N = 10 gives the cost
-// per file with the program's start and end cancelled out; the target is a ratio of at most
-// 1.05. Dremmit runs as a whole program, so this needs an X display and xclip:
+// of N MP3 files of 30 s and "ExitWhenDone" set, against the idle-priority shell loop that
+// runs the same LAME with "--decode" on the same files, the two sides interleaved in one run
+// (their order alternating from round to round). It shows:
+//   - the whole batch's time against the loop's for N = 20 (start-up included), and per file
+//     from the difference of N = 20 and N = 2 (start-up cancelled out); target at most 1.05;
+//   - the program's own CPU: the CPU of Dremmit's process tree less the loop's (the same
+//     codec work), per file and as a share of a core while the batch runs; target well
+//     under 10 %.
+// Dremmit runs as a whole program, so this needs an X display and xclip:
 //
 //   xvfb-run -a build/bench/bench_decoder [rounds]     (needs sox, lame, xclip)
-//
-// Both sides run the codec at idle priority (the batch does so itself; the shell loop through
-// chrt). Each round runs both sides once for each N; the fastest time of each is taken.
+//   BENCH_DREMMIT=/path/to/Dremmit ... measures another build of the program.
+// Both sides run the codec at idle priority (the batch does so itself, the loop through chrt);
+// note `uptime` with the figures.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,7 +22,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -35,8 +42,19 @@ void WriteFile(const std::string& path, const std::string& text) {
   }
 }
 
+double gLastTreeCpu = 0;  // CPU seconds of the last Run's whole process tree
+
 int Run(const std::string& command) {
-  const int r = std::system(command.c_str());
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage u{};
+  if (pid < 0 || wait4(pid, &status, 0, &u) < 0) return -1;
+  gLastTreeCpu = u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  const int r = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   if (r != 0) std::fprintf(stderr, "failed (%d): %s\n", r, command.c_str());
   return r;
 }
@@ -74,31 +92,38 @@ int main(int argc, char** argv) {
   const std::string prog = root + "prog/", in = root + "in/", out = root + "out/", ref = root + "ref/";
   for (const std::string& d : {prog, in, out, ref}) ::mkdir(d.c_str(), 0777);
   const std::string lame = "/usr/bin/lame";
+  const std::string dremmitBinary =
+      std::getenv("BENCH_DREMMIT") ? std::getenv("BENCH_DREMMIT") : PROGRAM_DIR "/Dremmit";
   // The program names its side files from its own path: a copy of its own.
-  if (Run("cp '" PROGRAM_DIR "/Dremmit' '" + prog + "Dremmit'") != 0) return 1;
+  if (Run("cp '" + dremmitBinary + "' '" + prog + "Dremmit'") != 0) return 1;
   if (::symlink(lame.c_str(), (prog + "utils.exe").c_str()) != 0) return 1;
   // Outputs apart from the inputs (no overwrite questions), no sound, closing when done.
   WriteFile(prog + "dremmit.ini", "[General]\nOutDir=" + out +
                                       "\nExitWhenDone=1\nPlaySound=0\nDelete=0\nAutoOpen=0\n");
 
-  constexpr int kMaxFiles = 100;
+  constexpr int kFew = 2, kMany = 20;
   std::vector<std::string> files;
-  for (int i = 0; i < kMaxFiles; ++i) {
+  for (int i = 0; i < kMany; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "f%03d", i);
     files.push_back(in + name + ".mp3");
-    if (Run("sox -n -r 44100 -c 2 -b 16 '" + root + "tmp.wav' synth 1 sine " + std::to_string(200 + 7 * i) +
+    if (Run("sox -n -r 44100 -c 2 -b 16 '" + root + "tmp.wav' synth 30 sine " + std::to_string(200 + 7 * i) +
             " vol 0.5 && " + lame + " --quiet -b 128 '" + root + "tmp.wav' '" + files.back() + "'") != 0)
       return 1;
   }
 
+  struct Sample {
+    double wall, cpu;
+  };
   auto dremmit = [&](int n) {
     Run("rm -f '" + out + "'*.wav");
     std::string list;
     for (int i = 0; i < n; ++i) list += files[i] + "\n";
     WriteFile(root + "list.txt", list);
     Run("xclip -selection clipboard -i < '" + root + "list.txt'");
-    const double s = Seconds([&] { Run("cd '" + root + "' && '" + prog + "Dremmit' -C 2>/dev/null"); });
+    Sample s{};
+    s.wall = Seconds([&] { Run("cd '" + root + "' && '" + prog + "Dremmit' -C 2>/dev/null"); });
+    s.cpu = gLastTreeCpu;
     if (CountFiles(out, ".wav") != n) std::fprintf(stderr, "batch of %d: not every file was decoded\n", n);
     return s;
   };
@@ -110,24 +135,45 @@ int main(int argc, char** argv) {
       script += "chrt -i 0 " + lame + " --decode '" + files[i] + "' '" + ref + ExtractName(files[i]) +
                 ".wav' 2>/dev/null || exit 1\n";
     WriteFile(root + "loop.sh", script);
-    return Seconds([&] { Run("bash '" + root + "loop.sh'"); });
+    Sample s{};
+    s.wall = Seconds([&] { Run("bash '" + root + "loop.sh'"); });
+    s.cpu = gLastTreeCpu;
+    return s;
   };
 
-  std::map<std::pair<std::string, int>, double> best;
+  std::map<std::pair<std::string, int>, std::vector<Sample>> samples;
   for (int r = 0; r < rounds; ++r) {
-    for (int n : {10, kMaxFiles}) {
-      for (const char* side : {"shell", "dremmit"}) {
-        const double s = std::string(side) == "shell" ? shell(n) : dremmit(n);
-        auto key = std::make_pair(std::string(side), n);
-        best[key] = best.count(key) ? std::min(best[key], s) : s;
-        std::printf("round %d  %-8s N=%3d  %.3f s\n", r + 1, side, n, s);
+    for (int n : {kFew, kMany}) {
+      for (int side = 0; side < 2; ++side) {
+        const bool loop = (side + r) % 2 == 0;
+        const Sample s = loop ? shell(n) : dremmit(n);
+        samples[{loop ? "shell" : "dremmit", n}].push_back(s);
+        std::printf("round %d  %-8s N=%2d  %.3f s, tree CPU %.3f s\n", r + 1, loop ? "shell" : "dremmit", n, s.wall,
+                    s.cpu);
+        std::fflush(stdout);
       }
     }
   }
-  const double perShell = (best[{"shell", kMaxFiles}] - best[{"shell", 10}]) / (kMaxFiles - 10);
-  const double perDremmit = (best[{"dremmit", kMaxFiles}] - best[{"dremmit", 10}]) / (kMaxFiles - 10);
-  std::printf("\nper file: shell loop %.2f ms, Dremmit %.2f ms, ratio %.3f (target <= 1.05)\n", perShell * 1000,
-              perDremmit * 1000, perDremmit / perShell);
+  auto sum = [&](const std::string& side, int n, bool cpu) {
+    double t = 0;
+    for (const Sample& s : samples[{side, n}]) t += cpu ? s.cpu : s.wall;
+    return t / rounds;
+  };
+  const double wholeShell = sum("shell", kMany, false), wholeDremmit = sum("dremmit", kMany, false);
+  const double perShell = (wholeShell - sum("shell", kFew, false)) / (kMany - kFew);
+  const double perDremmit = (wholeDremmit - sum("dremmit", kFew, false)) / (kMany - kFew);
+  const double ownMany = sum("dremmit", kMany, true) - sum("shell", kMany, true);
+  const double ownFew = sum("dremmit", kFew, true) - sum("shell", kFew, true);
+  const double ownPerFile = (ownMany - ownFew) / (kMany - kFew);
+  std::printf("\nload: ");
+  std::fflush(stdout);
+  Run("uptime");
+  std::printf("%d MP3s of 30 s, mean of %d rounds: loop %.3f s, Dremmit %.3f s, ratio %.3f (start-up included)\n",
+              kMany, rounds, wholeShell, wholeDremmit, wholeDremmit / wholeShell);
+  std::printf("per file (N=%d less N=%d): loop %.2f ms, Dremmit %.2f ms, ratio %.3f (target <= 1.05)\n", kMany, kFew,
+              perShell * 1000, perDremmit * 1000, perDremmit / perShell);
+  std::printf("Dremmit's own CPU: %.2f ms a file, %.1f %% of a core while it decodes (target well under 10 %%)\n",
+              ownPerFile * 1000, 100 * ownPerFile / perDremmit);
   Run("rm -rf '" + root + "'");
   return 0;
 }

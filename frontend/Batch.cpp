@@ -253,7 +253,7 @@ void TFormMain::RemoveDoneRow(bool DeleteSourceFile) {
 void TFormMain::CountDoneFile() {
   GlobalVars.DoneFiles += 1;
   if (GlobalVars.DoneFiles == GlobalVars.TotalFiles) {
-    ProgressBarBatch->setValue(0);
+    SetGaugePosition(0);
     LabelBatchRemaining->setText(QString::fromStdString(SCodingFinished));
   }
 }
@@ -297,7 +297,7 @@ void TFormMain::NextFileStep(int Msg) {
   if (GlobalVars.TotalBytes > 0) {
     GlobalVars.BatchPercent =
         static_cast<int32_t>(GlobalVars.DoneBytes * 100 / GlobalVars.TotalBytes);
-    ProgressBarBatch->setValue(GaugePosition(GlobalVars.BatchPercent));
+    SetGaugePosition(GaugePosition(GlobalVars.BatchPercent));
   }
   if (GlobalVars.DoneBytes > 0) ShowRemainingTime(Now() - GlobalVars.BatchStart);
   if (ListViewFiles->Count() > 0) {
@@ -383,8 +383,18 @@ void TFormMain::UpdateBatchFigures() {
   if (GlobalVars.TotalBytes > 0) {
     GlobalVars.BatchPercent =
         static_cast<int32_t>(GlobalVars.DoneBytes * 100 / GlobalVars.TotalBytes);
-    ProgressBarBatch->setValue(GaugePosition(GlobalVars.BatchPercent));
+    SetGaugePosition(GaugePosition(GlobalVars.BatchPercent));
   }
+}
+
+void TFormMain::SetGaugePosition(int Position) {
+  // The progress bar repaints itself at once on every visible step; with its updates held it
+  // only marks itself dirty and is painted with the window's next repaint.
+  if (ProgressBarBatch->value() == Position) return;
+  const bool held = !ProgressBarBatch->updatesEnabled();
+  if (!held) ProgressBarBatch->setUpdatesEnabled(false);
+  ProgressBarBatch->setValue(Position);
+  if (!held) ProgressBarBatch->setUpdatesEnabled(true);
 }
 
 void TFormMain::ShowRemainingTime(double Elapsed) {

@@ -106,8 +106,10 @@ void TFormMain::RemoveDoneFile(const std::string& FullPath) {
   const int row = FindFileRow(ListViewFiles, FullPath);
   if (row < 0) return;
   TFileItem* item = ListViewFiles->Data(row);
+  const size_t lineLength = ListFileLine(*item).size();
   ListViewFiles->DeleteRow(row);
   delete item;
+  if (row == 0) DropFirstListFileLine(lineLength);
   SaveFileList();
 }
 

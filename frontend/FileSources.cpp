@@ -7,6 +7,7 @@
 #include "frontend/UtilFuncs.h"
 #include "frontend/globals.h"
 #include "platform/ActionList.h"
+#include "platform/Classes.h"
 #include "platform/EnhListView.h"
 #include "platform/FileUri.h"
 #include "platform/IniFiles.h"
@@ -266,15 +267,49 @@ void TFormMain::HandleUrlDrop(const QMimeData* Data) {
 
 // ---- The list file ----
 
-void TFormMain::SaveFileList() {
-  TStringList lines;
-  for (int i = 0; i < ListViewFiles->Count(); ++i) {
-    const TFileItem* item = ListViewFiles->Data(i);
-    // A name with a line break in it would split into two rows: such a row is stored encoded.
-    lines.Add(EncodeLineText(item->Path + item->FileName));
+namespace {
+
+TFormMain::TFileStamp StampOf(const std::string& FileName) {
+  struct stat st {};
+  if (stat(FileName.c_str(), &st) != 0) return {};
+  return {static_cast<unsigned long long>(st.st_ino), static_cast<unsigned long long>(st.st_size),
+          static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+}
+
+}  // namespace
+
+std::string TFormMain::ListFileLine(const TFileItem& Item) {
+  // A name with a line break in it would split into two rows: such a row is stored encoded.
+  return EncodeLineText(Item.Path + Item.FileName) + "\r\n";
+}
+
+const std::string& TFormMain::ListFileImage() {
+  if (FListImageGeneration != ListViewFiles->Generation()) {
+    FListImage.clear();
+    for (int i = 0; i < ListViewFiles->Count(); ++i) FListImage += ListFileLine(*ListViewFiles->Data(i));
+    FListImageGeneration = ListViewFiles->Generation();
   }
-  lines.SaveToFile(ListFileName());
+  return FListImage;
+}
+
+void TFormMain::DropFirstListFileLine(size_t LineLength) {
+  // Valid only when the image showed the rows just before this one deletion.
+  if (FListImageGeneration + 1 != ListViewFiles->Generation() || FListImage.size() < LineLength) return;
+  FListImage.erase(0, LineLength);
+  FListImageGeneration = ListViewFiles->Generation();
+}
+
+void TFormMain::SaveFileList() {
+  const std::string FileName = ListFileName();
+  // Every deleted row posts a save of its own, after the one its operation already made.
+  if (FListSavedGeneration == ListViewFiles->Generation() && FListSavedStamp.MTimeNs >= 0 &&
+      StampOf(FileName) == FListSavedStamp)
+    return;
+  FListSavedGeneration = UINT64_MAX;
+  SaveTextToFile(FileName, ListFileImage());
   TIniFile(IniFileName()).EraseSection("Files");
+  FListSavedGeneration = ListViewFiles->Generation();
+  FListSavedStamp = StampOf(FileName);
 }
 
 void TFormMain::WMSaveList() { SaveFileList(); }

@@ -340,6 +340,7 @@ void TFormMain::FormShow() { CheckBoxCloseApp->Repaint(); }
 
 void TFormMain::FormPaint() { CheckBoxCloseApp->Repaint(); }
 
+
 // ---- Window events ---------------------------------------------------------------------
 
 void TFormMain::PostMessage(int Msg) {
@@ -376,6 +377,8 @@ void TFormMain::paintEvent(QPaintEvent* e) {
   // of the box's area alone is that echo: answering it again would repaint without end.
   const QRect box(CheckBoxCloseApp->mapTo(this, QPoint(0, 0)), CheckBoxCloseApp->size());
   if (e->region().subtracted(box).isEmpty()) return;
+  // A paint that leaves the box alone changed nothing of it.
+  if (!e->region().intersects(box)) return;
   Guarded([this] { FormPaint(); });
 }
 

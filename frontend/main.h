@@ -172,6 +172,12 @@ class TFormMain : public QWidget {
   void SaveFileList();
   void WMSaveList();
   void LoadFileList();
+  // The list file's bytes for the rows as they are now, built only after the rows changed.
+  const std::string& ListFileImage();
+  static std::string ListFileLine(const class TFileItem& Item);  // with its CR LF
+  // After the first row was deleted: the kept image without its first line, when it was
+  // current (the batch's finished file), so the image need not be built again.
+  void DropFirstListFileLine(size_t LineLength);
   // Drops of local files from the desktop: whether the data holds any, and the drop itself
   // (one WMDropFiles with every name). The window's and the list's drop events call these.
   static bool CanHandleUrlDrop(const class QMimeData* Data);
@@ -190,6 +196,16 @@ class TFormMain : public QWidget {
     static inline bool (*ExecuteHook)(TOpenDialog& Dialog) = nullptr;
   };
   TOpenDialog OpenDialog;
+  std::string FListImage;
+  uint64_t FListImageGeneration = UINT64_MAX;  // the rows' generation the image shows
+  // What the last save wrote: the rows' generation and the file as it stood afterwards. A
+  // save that would write the same bytes to the unchanged file is skipped.
+  uint64_t FListSavedGeneration = UINT64_MAX;
+  struct TFileStamp {
+    unsigned long long Inode = 0, Size = 0;
+    long long MTimeNs = -1;
+    bool operator==(const TFileStamp&) const = default;
+  } FListSavedStamp;
   // ===== end FileSources.cpp =====
 
   // ===== Batch.cpp (shared) and encoder/Batch.cpp, decoder/Batch.cpp (variants) =====
@@ -242,6 +258,7 @@ class TFormMain : public QWidget {
   static bool IsBlankLine(const std::string& Line);  // skipped by both parsers
   void ShowWorkingLabel();             // "Working on file %d of %d: ..."
   void UpdateBatchFigures();           // DoneBytes, BatchPercent, the gauge
+  void SetGaugePosition(int Position);  // the gauge, repainted with the window
   void ShowRemainingTime(double Elapsed);  // estimate - elapsed as h:nn:ss
   void SetTrayProgress(int32_t Percent);  // "Current file:%s, Percent: %d%%"
   // ===== end parser =====

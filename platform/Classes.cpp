@@ -91,10 +91,12 @@ void TStringList::LoadFromFile(const std::string& fileName) {
   SetText(data);
 }
 
-void TStringList::SaveToFile(const std::string& fileName) const {
+void TStringList::SaveToFile(const std::string& fileName) const { SaveTextToFile(fileName, Text()); }
+
+void SaveTextToFile(const std::string& fileName, std::string_view text) {
   int fd = open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) throw EInOutError(Format(SFCreateError, fileName), errno);
-  bool ok = WriteAllBytes(fd, Text());
+  bool ok = WriteAllBytes(fd, text);
   int err = errno;
   if (close(fd) != 0 && ok) {
     ok = false;

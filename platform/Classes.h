@@ -53,3 +53,6 @@ private:
   bool Equal(std::string_view a, std::string_view b) const;
   std::vector<std::string> FLines;
 };
+
+// Writes the text as the whole file in one go, with the errors of TStringList::SaveToFile.
+void SaveTextToFile(const std::string& fileName, std::string_view text);

@@ -164,6 +164,7 @@ int TdfsEnhListView::InsertRow(int index, const std::string& caption,
     }
   }
   index = std::clamp(index, 0, Count());
+  ++FGeneration;
   insertTopLevelItem(index, item);
   IndexAdd(item);
   return index;
@@ -174,6 +175,7 @@ int TdfsEnhListView::InsertCopy(int index, int sourceRow) {
   if (!source) return -1;
   QTreeWidgetItem* copy = source->clone();
   index = std::clamp(index, 0, Count());
+  ++FGeneration;
   insertTopLevelItem(index, copy);
   IndexAdd(copy);
   return index;
@@ -187,6 +189,7 @@ void TdfsEnhListView::DeleteRow(int row) {
   QTreeWidgetItem* item = topLevelItem(row);
   if (!item) return;
   if (OnDeletion) OnDeletion(item);
+  ++FGeneration;
   IndexRemove(item);
   if (FDropTarget == item) FDropTarget = nullptr;
   delete item;
@@ -196,6 +199,7 @@ void TdfsEnhListView::Clear() {
   for (int i = Count() - 1; i >= 0; --i) {
     if (OnDeletion) OnDeletion(topLevelItem(i));
   }
+  ++FGeneration;
   FIndex.clear();
   FDropTarget = nullptr;
   clear();
@@ -294,6 +298,7 @@ void TdfsEnhListView::Resort() {
   const int column = FLastColumnClicked;
   const bool ascending = FAscending;
   if (OnSortItems) {
+    ++FGeneration;
     QTreeWidgetItem* current = currentItem();
     const QList<QTreeWidgetItem*> selected = selectedItems();
     QList<QTreeWidgetItem*> rows = invisibleRootItem()->takeChildren();

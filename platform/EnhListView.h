@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QPoint>
 #include <QTreeWidget>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -65,6 +66,9 @@ class TdfsEnhListView : public QTreeWidget {
   // Whether such a row exists (FindRow(...) >= 0, without working out where).
   bool HasRow(const std::string& caption, const std::string& subItem0) const;
   int IndexOfItem(const QTreeWidgetItem* item) const;
+  // Counts every change of the rows or their order (adding, inserting, deleting, clearing,
+  // sorting): equal counts mean the same rows in the same order.
+  uint64_t Generation() const { return FGeneration; }
   static TFileItem* ItemData(const QTreeWidgetItem* item);
   QTreeWidgetItem* Row(int row) const;
 
@@ -145,6 +149,7 @@ class TdfsEnhListView : public QTreeWidget {
   std::vector<Column> FColumns;
   std::unordered_multimap<std::string, QTreeWidgetItem*> FIndex;
   int FUpdateCount = 0;
+  uint64_t FGeneration = 0;
   int FLastColumnClicked = 0;
   bool FAscending = true;
   bool FShowSortArrows = false;

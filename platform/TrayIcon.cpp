@@ -37,7 +37,10 @@ void TTrayIcon::SetActive(bool Value) {
 }
 
 void TTrayIcon::SetToolTip(const std::string& Value) {
-  FToolTip = LeftChars(Value, MaxToolTip);
+  std::string tip = LeftChars(Value, MaxToolTip);
+  // Progress sets the same tip line after line; the tray hears only of a change.
+  if (tip == FToolTip) return;
+  FToolTip = std::move(tip);
   if (FActive) FTray->setToolTip(QString::fromStdString(FToolTip));
 }
 

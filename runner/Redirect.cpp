@@ -408,17 +408,17 @@ bool TRedirectorThread::PeekPipe(int Fd) {
   return FOwner->FAvailable > 0;
 }
 
-// Waits up to TimeoutMs for the end of the process; output arriving meanwhile ends the wait
-// early, so it is not delayed. True once the process has ended.
-bool TRedirectorThread::WaitForProcess(int TimeoutMs) {
+// Waits up to TimeoutMs for the end of the process or, with Pipes, for output as well.
+TRedirectorThread::TWaitResult TRedirectorThread::WaitForProcess(int TimeoutMs, bool Pipes) {
   const TRedirectorProcess& P = *FOwner;
   pollfd fds[3] = {{P.PidFd, POLLIN, 0}, {P.FStdOutRead, POLLIN, 0}, {P.FStdErrRead, POLLIN, 0}};
   int rc;
   do {
-    rc = poll(fds, 3, TimeoutMs);
+    rc = poll(fds, Pipes ? 3 : 1, TimeoutMs);
   } while (rc < 0 && errno == EINTR);
   // A failed wait counts as a process still running.
-  return rc > 0 && (fds[0].revents & POLLIN) != 0;
+  if (rc <= 0) return wrTimeout;
+  return (fds[0].revents & POLLIN) != 0 ? wrEnded : wrOutput;
 }
 
 void TRedirectorThread::HandOverRead(bool StdErr) {
@@ -451,25 +451,43 @@ void TRedirectorThread::HandOverEnd() {
 
 // The passes: read whatever each pipe holds, wait only after a pass that found both empty,
 // and after the end of the process drain both pipes once more before the end notice.
+//
+// Output is handed over in gathered chunks rather than write by write: after a wake on new
+// output, and after a small read, the worker waits a short while on the end of the process
+// alone, so the codec's writes in that while neither wake the worker (which would preempt the
+// idle-priority codec) nor cost a hand-over each. The end of the process still ends any wait
+// at once. A read of a large part of the pipe means a fast writer that could fill the pipe
+// meanwhile: then the worker reads on without gathering until a pass finds the pipes empty.
 // Returns the exception that came back from a hand-over, if any.
 std::exception_ptr TRedirectorThread::Poll() {
   const TRedirectorProcess& P = *FOwner;
   try {
     bool idle;
+    bool streaming = false;
     do {
       idle = true;
       if (PeekPipe(P.FStdOutRead)) {
+        streaming = streaming || P.FAvailable >= kStreamingRead;
         HandOverRead(false);
         idle = false;
       }
       if (PeekPipe(P.FStdErrRead)) {
+        streaming = streaming || P.FAvailable >= kStreamingRead;
         HandOverRead(true);
         idle = false;
       }
-      if (idle && WaitForProcess(100)) {
-        if (PeekPipe(P.FStdOutRead)) HandOverRead(false);
-        if (PeekPipe(P.FStdErrRead)) HandOverRead(true);
-        if (!Terminated()) HandOverEnd();
+      if (idle) {
+        streaming = false;
+        const TWaitResult woke = WaitForProcess(100, true);
+        if (woke == wrEnded) {
+          if (PeekPipe(P.FStdOutRead)) HandOverRead(false);
+          if (PeekPipe(P.FStdErrRead)) HandOverRead(true);
+          if (!Terminated()) HandOverEnd();
+        } else if (woke == wrOutput && !Terminated()) {
+          WaitForProcess(kGatherMs, false);
+        }
+      } else if (!streaming) {
+        WaitForProcess(kGatherMs, false);
       }
     } while (!(Terminated() && idle));
   } catch (const ESynchronizeAborted&) {

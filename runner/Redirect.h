@@ -127,8 +127,14 @@ protected:
 private:
   std::exception_ptr Poll();
   bool PeekPipe(int Fd);
-  bool WaitForProcess(int TimeoutMs);
+  enum TWaitResult { wrTimeout, wrOutput, wrEnded };
+  TWaitResult WaitForProcess(int TimeoutMs, bool Pipes);
   void HandOverRead(bool StdErr);
   void HandOverEnd();
+  // How long output may gather before it is handed over: short enough that progress shows
+  // as it comes.
+  static constexpr int kGatherMs = 20;
+  // A read of this many bytes (a quarter of a pipe's default 64 KiB) marks a fast writer.
+  static constexpr int32_t kStreamingRead = 16384;
   std::shared_ptr<TRedirectorProcess> FOwner;
 };

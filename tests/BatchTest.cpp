@@ -79,6 +79,26 @@ TEST_F(BatchTest, ThreeFilesRunInOrderAndTheLogHoldsTheirBlocks) {
   EXPECT_TRUE(Form->isVisible()) << "the exit box is not ticked";
 }
 
+TEST_F(BatchTest, AfterEachFinishedFileTheListFileHoldsExactlyTheRemainingRows) {
+  // Each later file waits for a flag, so the list file can be read while it runs.
+  const std::string a = Input("a.wav", 1000, GoodRun());
+  const std::string b = Input("b.wav", 1000, Header() + "waitfile " + Root + "go-b\n" + GoodRun());
+  const std::string c = Input("c.wav", 1000, Header() + "waitfile " + Root + "go-c\n" + GoodRun());
+  Add({a, b, c});
+  std::vector<std::string> seen;
+  for (const char* name : {"b", "c"}) {
+    When([this, name] { return GlobalVars.CurrentName == std::string(name) + ".wav" && GlobalVars.HeaderSeen; },
+         [this, name, &seen] {
+           seen.push_back(ReadAll(Prog + "Lorvane.lst"));
+           WriteAll(Root + "go-" + name, "");
+         });
+  }
+  ClickEncode();
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+  EXPECT_EQ(seen, (std::vector<std::string>{b + "\r\n" + c + "\r\n", c + "\r\n"}));
+  EXPECT_EQ("", ReadAll(Prog + "Lorvane.lst"));
+}
+
 TEST_F(BatchTest, OneFileEndsWithTheOneFileLineAndClosesWhenTicked) {
   Add({Input("a.wav", 1000, GoodRun())});
   Form->CheckBoxCloseApp->setChecked(true);

@@ -423,4 +423,48 @@ TEST_F(FileList, RowLookupAgreesWithALinearSearch) {
   }
 }
 
+// The list file is kept as bytes between saves and a save that would write the same bytes is
+// skipped: whatever happens to the rows, and to the file behind the program's back, each save
+// leaves the file holding the rows.
+TEST_F(FileList, EverySaveLeavesTheListFileHoldingTheRows) {
+  std::vector<std::string> paths;
+  for (const char* dir : {"p", "q"})
+    for (const char* name : {"a.wav", "b.wav", "c.wav", "d.wav"}) paths.push_back(File(name, 5, Folder(dir)));
+  std::mt19937 rng(7);
+  for (int step = 0; step < 300; ++step) {
+    const std::string& p = paths[rng() % paths.size()];
+    switch (rng() % 7) {
+      case 0:
+        Form->AddFile(p);
+        // Unsaved additions (as the start-up load makes) before a finished file's removal.
+        if (rng() % 2 == 0)
+          Form->SaveFileList();
+        else
+          Form->RemoveDoneFile(FullRows().front());
+        break;
+      case 1:  // the batch's finished file
+      case 2:
+        if (List->Count() > 0) Form->RemoveDoneFile(FullRows().front());
+        break;
+      case 3: Form->MoveFileToEnd(p); break;
+      case 4:
+        List->ColumnClick(static_cast<int>(rng() % 4));
+        Form->SaveFileList();
+        break;
+      case 5:
+        if (List->Count() > 1) {
+          Select({static_cast<int>(rng() % List->Count())});
+          Form->ActionRemoveExecute();
+        }
+        break;
+      case 6:  // changed by someone else: the next save writes it again
+        WriteAll(ListFile(), "changed");
+        Form->SaveFileList();
+        break;
+    }
+    QCoreApplication::processEvents();  // the deletions' own saves
+    ASSERT_EQ(ListFileText(), Joined(FullRows())) << "step " << step;
+  }
+}
+
 }  // namespace

@@ -554,6 +554,21 @@ TEST_F(RedirectTest, EventsArriveInsideAModalDialog) {
   EXPECT_EQ(out, "hi");
 }
 
+TEST_F(RedirectTest, ProgressLinesArriveGatheredWholeAndInOrder) {
+  // One write every 2 ms for 0.3 s: a worker that woke and handed over on every write would
+  // deliver about a chunk a line; gathered, a chunk holds what a short while brings.
+  constexpr int kLines = 150;
+  int chunks = 0;
+  onErrorData = [&](const std::string&) { ++chunks; };
+  Run(HelperCommand({"lines:" + std::to_string(kLines)}));
+  std::string expected;
+  for (int i = 0; i < kLines; ++i) expected += "line " + std::to_string(i) + "\n";
+  EXPECT_EQ(err, expected);
+  EXPECT_EQ(events.back().kind, 't');
+  EXPECT_LE(chunks, kLines / 3);
+  EXPECT_GE(chunks, 2) << "output shows while the child runs, not all at its end";
+}
+
 TEST_F(RedirectTest, TenMegabytesOnBothStreamsInOrder) {
   const size_t size = 10 * 1000 * 1000;
   out.reserve(size);

@@ -4,6 +4,8 @@
 //   mixbytes:N            N pattern bytes to standard output and N to standard error, alternating
 //                         4 KiB blocks
 //   slowbytes:N           N pattern bytes to standard output in 4 KiB writes
+//   lines:N               N numbered lines to standard error, one write each, 2 ms apart (as a
+//                         codec prints its progress)
 //   sleep:MS              sleep
 //   waitfile:PATH         wait until the file exists
 //   readin                read standard input to its end, then write "eof" to standard output
@@ -106,6 +108,12 @@ int main(int argc, char** argv) {
       WriteMixed(std::strtoull(val.c_str(), nullptr, 10));
     } else if (cmd == "slowbytes") {
       WritePattern(STDOUT_FILENO, std::strtoull(val.c_str(), nullptr, 10), 4096);
+    } else if (cmd == "lines") {
+      const long n = std::atol(val.c_str());
+      for (long i = 0; i < n; ++i) {
+        WriteText(STDERR_FILENO, "line " + std::to_string(i) + "\n");
+        usleep(2000);
+      }
     } else if (cmd == "sleep") {
       const long ms = std::atol(val.c_str());
       timespec t{ms / 1000, (ms % 1000) * 1000000L};

@@ -16,6 +16,7 @@
 //   signal N       end by signal N
 //   hang [MS]      sleep until killed, at most MS (default 60000) milliseconds
 //   waitfile PATH  wait until PATH exists (at most 30 s)
+//   stamp PATH     append the monotonic clock in nanoseconds to PATH, one line (benchmarks)
 //   lame           the built-in script: LAME-like header, progress, statistics, output
 // Scripts that the parser must read in order write to one stream only (LAME uses standard
 // error): when both streams hold data, the runner hands over standard output first.
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -153,6 +155,10 @@ int RunLine(const std::string& line) {
     SleepMs(arg.empty() ? 60000 : std::atol(arg.c_str()));
   } else if (cmd == "waitfile") {
     for (int i = 0; i < 3000 && !Exists(arg); ++i) SleepMs(10);
+  } else if (cmd == "stamp") {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::ofstream(arg, std::ios::app) << (static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec) << "\n";
   } else if (cmd == "lame") {
     int r = RunScript(kLameScript);
     if (r >= 0) return r;
