@@ -14,7 +14,8 @@
 //      most 1.2 x the 100-row gap).
 //
 // Run by hand (needs sox and lame):  build/bench/bench_batch [rounds] [long-files]
-//   rounds (default 3) per figure; long-files (default 20) the number of 30 s files, 0 skips them.
+//   rounds (default 3) per figure; long-files (default 20) the number of 30 s files, 0 skips them;
+//   a third argument "gap" measures the gap alone.
 // The codec runs at idle priority on both sides (the batch does so itself, the loop through
 // chrt), so a busy machine slows both alike; note `uptime` with the figures.
 #include <QApplication>
@@ -181,6 +182,7 @@ int main(int argc, char** argv) {
   TimingApplication app(argc, argv);
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   const int longFiles = argc > 2 ? std::max(0, std::atoi(argv[2])) : 20;
+  const bool gapOnly = argc > 3 && std::string(argv[3]) == "gap";
 
   QTemporaryDir tmp;
   const std::string root = tmp.path().toStdString() + "/";
@@ -285,8 +287,8 @@ int main(int argc, char** argv) {
   };
 
   std::map<std::string, Figures> results;
-  results["100 WAVs of 1 s"] = encode("1 s", shortFiles);
-  if (!longSet.empty()) results[std::to_string(longFiles) + " WAVs of 30 s"] = encode("30 s", longSet);
+  if (!gapOnly) results["100 WAVs of 1 s"] = encode("1 s", shortFiles);
+  if (!gapOnly && !longSet.empty()) results[std::to_string(longFiles) + " WAVs of 30 s"] = encode("30 s", longSet);
 
   // The gap: the fake codec stamps its start and its end; rows beyond the first `kGapRuns`
   // only make the list long (the batch is told to stop once those are done).
