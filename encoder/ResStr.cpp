@@ -60,6 +60,10 @@ const char* const SIdleFiles = "%d files to encode...";
 const char* const SDecodingNow = "%s is decoding now!";
 const char* const SPlaylistTooLarge = "The playlist \"%s\" is larger than %d MB and was not read.";
 const char* const SPlaylistNotText = "The file \"%s\" is not a text playlist and was not read.";
+const char* const SNotRegularFiles =
+    "Only regular files can be added. These are pipes, devices or other special files and were not added:\r\n%s";
+const char* const SMoreNames = "and %d more";
+const char* const SNotRegularFileRun = "\"%s\" is no longer a regular file and was not run.";
 
 const char* const SErrorReportCaption = "Error Report";
 const char* const SErrorReportText =

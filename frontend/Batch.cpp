@@ -141,9 +141,10 @@ void TFormMain::EncodeFiles() {
   GlobalVars.BatchState = BatchWorking;
   FFailedInBatch.clear();
   // A failure here leaves the batch before its loop, for the application's handler; the
-  // batch never ran, so the state goes back to what it was.
+  // batch never ran, so the state goes back to what it was. With no row that can run, the
+  // batch is over before it began.
   try {
-    StartNextFile();
+    if (!StartNextFile()) FinishBatch();
   } catch (...) {
     GlobalVars.BatchState = StateBefore;
     throw;
@@ -191,11 +192,27 @@ bool TFormMain::TakeNextRow() {
     return std::find(FFailedInBatch.begin(), FFailedInBatch.end(), RowFullPath(Row)) !=
            FFailedInBatch.end();
   };
-  for (int Tries = ListViewFiles->Count(); Tries > 0 && Failed(0); --Tries) {
-    if (!HasRunnableRow()) return false;
-    MoveFileToEnd(RowFullPath(0));
+  // A row that has turned into a pipe or a device since it was listed is booked as failed
+  // instead of run: the codec would wait on it for ever. Each such booking fails one more
+  // row, so this ends.
+  for (;;) {
+    for (int Tries = ListViewFiles->Count(); Tries > 0 && Failed(0); --Tries) {
+      if (!HasRunnableRow()) return false;
+      MoveFileToEnd(RowFullPath(0));
+    }
+    if (ListViewFiles->Count() == 0 || Failed(0)) return false;
+    if (IsRegularFile(RowFullPath(0))) return true;
+    BookSpecialFirstRow();
   }
-  return ListViewFiles->Count() > 0 && !Failed(0);
+}
+
+void TFormMain::BookSpecialFirstRow() {
+  GlobalVars.CurrentFile = RowFullPath(0);
+  GlobalVars.LogLines.Add(Format(SNotRegularFileRun, GlobalVars.CurrentFile));
+  GlobalVars.ErrorsOccurred = true;
+  GlobalVars.FailedFiles += 1;
+  FFailedInBatch.push_back(GlobalVars.CurrentFile);
+  MoveFileToEnd(GlobalVars.CurrentFile);
 }
 
 bool TFormMain::HasRunnableRow() const {

@@ -86,6 +86,11 @@ void TFormMain::CreateListViewFiles(QWidget* parent) {
 void TFormMain::AddFile(const std::string& FullPath) {
   if (!FileExists(FullPath)) return;
   if (!IsSupportedExtension(ExtractFileExt(FullPath))) return;
+  // A pipe or a device would keep the codec waiting for ever.
+  if (!IsRegularFile(FullPath)) {
+    FRefusedFiles.push_back(FullPath);
+    return;
+  }
   if (ListViewFiles->HasRow(ExtractFileName(FullPath), ExtractFilePath(FullPath))) return;
 
   auto* item = new TFileItem;
@@ -100,6 +105,16 @@ void TFormMain::AddFile(const std::string& FullPath) {
   GlobalVars.TotalBytes += item->Size;
   FListChanged = true;
   ListViewFiles->ShowSortArrows(false);
+}
+
+void TFormMain::ReportRefusedFiles() {
+  if (FRefusedFiles.empty()) return;
+  constexpr size_t kShownNames = 10;
+  std::string names;
+  for (size_t i = 0; i < FRefusedFiles.size() && i < kShownNames; ++i) names += "\r\n" + FRefusedFiles[i];
+  if (FRefusedFiles.size() > kShownNames) names += "\r\n" + Format(SMoreNames, FRefusedFiles.size() - kShownNames);
+  FRefusedFiles.clear();
+  CustomMessageDlg(Format(SNotRegularFiles, names), SWarningCaption, mtWarning, mbOK);
 }
 
 void TFormMain::RemoveDoneFile(const std::string& FullPath) {

@@ -9,16 +9,15 @@
 #include "platform/ActionList.h"
 #include "platform/Classes.h"
 #include "platform/EnhListView.h"
+#include "platform/FileNames.h"
 #include "platform/FileUri.h"
 #include "platform/IniFiles.h"
+#include "platform/OpenDialog.h"
 #include "platform/SysUtils.h"
+#include "platform/X11Selection.h"
 
-#include <QAbstractItemView>
 #include <QClipboard>
-#include <QDir>
-#include <QFileDialog>
 #include <QGuiApplication>
-#include <QLineEdit>
 #include <QMimeData>
 #include <QUrl>
 #include <dirent.h>
@@ -49,6 +48,14 @@ class TWaitCursor {
   TWaitCursor& operator=(const TWaitCursor&) = delete;
 };
 
+// The clipboard's text with the bytes its owner gave, so names that are no UTF-8 stay whole.
+std::string ClipboardText() {
+  std::string text;
+  if (ReadX11ClipboardText(text)) return text;
+  const QClipboard* clipboard = QGuiApplication::clipboard();
+  return clipboard ? PlainTextBytes(clipboard->mimeData()) : std::string();
+}
+
 void AddLines(TFormMain* form, const std::string& text) {
   for (const std::string& line : SplitLines(text)) form->AddFile(line);
 }
@@ -64,7 +71,7 @@ void AddClipboardFiles(TFormMain* form) {
       form->AddFile(path);
     return;
   }
-  for (const std::string& line : SplitLines(clipboard ? clipboard->text().toStdString() : std::string())) {
+  for (const std::string& line : SplitLines(ClipboardText())) {
     std::string path;
     form->AddFile(LocalPathFromFileUri(line, path) ? path : line);
   }
@@ -121,76 +128,35 @@ void ScanFolder(TFormMain* form, const std::string& Dir, std::vector<TFolderId>&
   closedir(dir);
 }
 
-// Qt's name filters want blank-separated patterns in parentheses.
-QStringList QtNameFilters(const std::string& filter) {
-  QStringList parts = QString::fromStdString(filter).split(u'|');
-  QStringList result;
-  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-    QString patterns = parts[i + 1];
-    patterns.replace(u';', u' ');
-    result << parts[i] + QStringLiteral(" (") + patterns + u')';
-  }
-  return result;
-}
-
 }  // namespace
 
 // ---- The add-files dialog ----
 
 bool TFormMain::TOpenDialog::Execute(QWidget* Owner) {
   if (ExecuteHook) return ExecuteHook(*this);
-  QFileDialog dialog(Owner);
-  // Qt's own dialog: the desktop's would insist on existing names or on a single one.
-  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setSizeGripEnabled(true);
-  for (QAbstractItemView* view : dialog.findChildren<QAbstractItemView*>()) {
-    if (view->objectName() == QLatin1String("listView") || view->objectName() == QLatin1String("treeView")) {
-      view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    }
-  }
-  const QStringList filters = QtNameFilters(Filter);
-  dialog.setNameFilters(filters);
-  if (FilterIndex >= 1 && FilterIndex <= filters.size()) dialog.selectNameFilter(filters[FilterIndex - 1]);
-  if (!InitialDir.empty()) dialog.setDirectory(QString::fromStdString(InitialDir));
-  if (!FileName.empty()) dialog.selectFile(QString::fromStdString(FileName));
+  TOpenFileDialog dialog(Owner);
+  dialog.SetFilter(Filter, FilterIndex);
+  if (!InitialDir.empty()) dialog.SetFolder(InitialDir);
+  if (!FileName.empty()) dialog.SetFileName(FileName);
   if (dialog.exec() != QDialog::Accepted) return false;
-
-  Files.clear();
-  // The names in the name box, as typed or as the selection put them there: Qt's own result
-  // drops typed names that do not exist as soon as one of them does.
-  const auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-  const QString typed = edit ? edit->text() : QString();
-  QStringList names;
-  if (!typed.contains(u'"')) {
-    if (!typed.trimmed().isEmpty()) names << typed;
-  } else {
-    const QStringList parts = typed.split(u'"');
-    for (qsizetype i = 1; i < parts.size(); i += 2) {
-      if (!parts[i].isEmpty()) names << parts[i];
-    }
-  }
-  if (names.isEmpty()) names = dialog.selectedFiles();
-  const QDir folder = dialog.directory();
-  for (const QString& name : names) {
-    const QString path = QDir::isAbsolutePath(name) ? name : folder.absoluteFilePath(name);
-    Files.push_back(path.toStdString());
-  }
+  Files = dialog.Files();
   FileName = Files.empty() ? std::string() : Files.front();
-  const qsizetype index = filters.indexOf(dialog.selectedNameFilter());
-  if (index >= 0) FilterIndex = static_cast<int>(index) + 1;
+  FilterIndex = dialog.FilterIndex();
   return !Files.empty();
 }
 
 void TFormMain::ActionAddFilesExecute() {
   OpenDialog.InitialDir = GlobalVars.LastOpenDir;
   if (OpenDialog.Execute(this) && !OpenDialog.Files.empty()) {
-    TWaitCursor wait;
-    AddFileList(OpenDialog.Files);
-    GlobalVars.LastOpenDir = ExtractFilePath(OpenDialog.Files.front());
-    if (OpenDialog.Files.size() > 1) OpenDialog.FileName.clear();
-    WriteIniString("System", "LastOpenDir", GlobalVars.LastOpenDir);
+    FRefusedFiles.clear();
+    {
+      TWaitCursor wait;
+      AddFileList(OpenDialog.Files);
+      GlobalVars.LastOpenDir = ExtractFilePath(OpenDialog.Files.front());
+      if (OpenDialog.Files.size() > 1) OpenDialog.FileName.clear();
+      WriteIniString("System", "LastOpenDir", GlobalVars.LastOpenDir);
+    }
+    ReportRefusedFiles();
   }
   FListChanged = true;
 }
@@ -217,6 +183,7 @@ void TFormMain::AddFileList(const std::vector<std::string>& Files) {
 }
 
 void TFormMain::WMDropFiles(const std::vector<std::string>& Names) {
+  FRefusedFiles.clear();
   BeginWaitCursor();
   std::exception_ptr failure;
   try {
@@ -240,6 +207,7 @@ void TFormMain::WMDropFiles(const std::vector<std::string>& Names) {
   }
   EndWaitCursor();
   if (failure) std::rethrow_exception(failure);
+  ReportRefusedFiles();
   if (ActionList) ActionList->Update();
 }
 
@@ -260,7 +228,7 @@ void TFormMain::HandleUrlDrop(const QMimeData* Data) {
   if (!CanHandleUrlDrop(Data)) return;
   std::vector<std::string> names;
   for (const QUrl& url : Data->urls()) {
-    if (url.isLocalFile()) names.push_back(url.toLocalFile().toStdString());
+    if (url.isLocalFile()) names.push_back(LocalFilePath(url));
   }
   WMDropFiles(names);
 }
@@ -315,6 +283,12 @@ void TFormMain::SaveFileList() {
 void TFormMain::WMSaveList() { SaveFileList(); }
 
 void TFormMain::LoadFileList() {
+  FRefusedFiles.clear();
+  LoadListedFiles();
+  ReportRefusedFiles();
+}
+
+void TFormMain::LoadListedFiles() {
   const TIniFile ini(IniFileName());
   TUpdateBracket bracket(ListViewFiles);
   if (UpperCase(ParamStr(1)) == "-C") {

@@ -72,6 +72,11 @@ extern const char* const SIdleFiles;          // "%d files to encode..." | "%d f
 extern const char* const SDecodingNow;        // "%s is decoding now!" | same
 extern const char* const SPlaylistTooLarge;   // "The playlist \"%s\" is larger than %d MB and was not read." | same
 extern const char* const SPlaylistNotText;    // "The file \"%s\" is not a text playlist and was not read." | same
+// "Only regular files can be added. These are pipes, devices or other special files and were
+// not added:\r\n%s" with the names, one a line | same
+extern const char* const SNotRegularFiles;
+extern const char* const SMoreNames;          // "and %d more" (after the names shown) | same
+extern const char* const SNotRegularFileRun;  // "\"%s\" is no longer a regular file and was not run." (log) | same
 
 // ---- Error report -----------------------------------------------------------------------
 extern const char* const SErrorReportCaption; // "Error Report" | same

@@ -147,6 +147,10 @@ class TFormMain : public QWidget {
 
   // ===== FileList.cpp: rows, Remove, Clear, drags, sorting =====
   void AddFile(const std::string& FullPath);
+  // Special files (pipes, devices, sockets) that AddFile turned away since the last report;
+  // each source that hands names to AddFile shows them once at its end.
+  std::vector<std::string> FRefusedFiles;
+  void ReportRefusedFiles();
   void RemoveDoneFile(const std::string& FullPath);
   void MoveFileToEnd(const std::string& FullPath);
   void ActionRemoveExecute();
@@ -172,6 +176,7 @@ class TFormMain : public QWidget {
   void SaveFileList();
   void WMSaveList();
   void LoadFileList();
+  void LoadListedFiles();  // the rows of LoadFileList, before the refused names are shown
   // The list file's bytes for the rows as they are now, built only after the rows changed.
   const std::string& ListFileImage();
   static std::string ListFileLine(const class TFileItem& Item);  // with its CR LF
@@ -229,6 +234,7 @@ class TFormMain : public QWidget {
   std::string CheckOutputPath(const std::string& InputFolder, const std::string& Name,
                               const std::string& Ext) const;
   bool TakeNextRow();          // row 0 holds a row not yet failed in this batch
+  void BookSpecialFirstRow();  // row 0 is no regular file (any more): failed, not run
   bool HasRunnableRow() const;  // a row not yet failed in this batch is listed
   std::string RunOutputFolder(int Row);  // OutDir (created one level) or the row's folder
   static std::string CodecCommandLine(const std::string& Codec, const std::string& Switches,

@@ -2,6 +2,7 @@
 
 #include "platform/Application.h"
 #include "platform/FileItem.h"
+#include "platform/FileNames.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -25,16 +26,22 @@
 
 namespace {
 
-// The row's data lives beside its texts, so Data(row) needs no lookup.
+// The row's data lives beside its texts, so Data(row) needs no lookup. The texts are kept as
+// given: a file name need not be valid UTF-8, and what the screen shows of it must not stand in
+// for the name.
 class TListRow : public QTreeWidgetItem {
  public:
   TListRow() : QTreeWidgetItem(QTreeWidgetItem::UserType) {}
   TFileItem* Data = nullptr;
+  std::vector<std::string> Texts;  // caption, then the sub-items
+
+  std::string Text(size_t column) const { return column < Texts.size() ? Texts[column] : std::string(); }
 
   QTreeWidgetItem* clone() const override {
     auto* copy = new TListRow;
-    *static_cast<QTreeWidgetItem*>(copy) = *this;  // texts, icons and roles
+    *static_cast<QTreeWidgetItem*>(copy) = *this;  // shown texts, icons and roles
     copy->Data = Data;
+    copy->Texts = Texts;
     return copy;
   }
 };
@@ -105,12 +112,12 @@ QTreeWidgetItem* TdfsEnhListView::Row(int row) const { return topLevelItem(row);
 
 std::string TdfsEnhListView::Caption(int row) const {
   QTreeWidgetItem* item = topLevelItem(row);
-  return item ? item->text(0).toStdString() : std::string();
+  return item ? AsRow(item)->Text(0) : std::string();
 }
 
 std::string TdfsEnhListView::SubItem(int row, int i) const {
   QTreeWidgetItem* item = topLevelItem(row);
-  return item ? item->text(i + 1).toStdString() : std::string();
+  return item && i >= 0 ? AsRow(item)->Text(static_cast<size_t>(i) + 1) : std::string();
 }
 
 TFileItem* TdfsEnhListView::Data(int row) const {
@@ -153,11 +160,10 @@ int TdfsEnhListView::InsertRow(int index, const std::string& caption,
                                TFileItem* data) {
   auto* item = new TListRow;
   item->Data = data;
-  item->setText(0, QString::fromStdString(caption));
+  item->Texts.push_back(caption);
+  item->Texts.insert(item->Texts.end(), subItems.begin(), subItems.end());
   item->setIcon(0, icon);
-  for (size_t i = 0; i < subItems.size(); ++i) {
-    item->setText(static_cast<int>(i + 1), QString::fromStdString(subItems[i]));
-  }
+  for (size_t i = 0; i < item->Texts.size(); ++i) item->setText(static_cast<int>(i), DisplayName(item->Texts[i]));
   for (size_t i = 0; i < FColumns.size(); ++i) {
     if (FColumns[i].Alignment & Qt::AlignRight) {
       item->setTextAlignment(static_cast<int>(i), Qt::AlignRight | Qt::AlignVCenter);
@@ -206,7 +212,7 @@ void TdfsEnhListView::Clear() {
 }
 
 std::string TdfsEnhListView::Key(const QTreeWidgetItem* item) {
-  return item->text(1).toStdString() + '\0' + item->text(0).toStdString();
+  return AsRow(item)->Text(1) + '\0' + AsRow(item)->Text(0);
 }
 
 void TdfsEnhListView::IndexAdd(QTreeWidgetItem* item) { FIndex.emplace(Key(item), item); }
@@ -262,7 +268,7 @@ void TdfsEnhListView::SetColor(const QColor& color) {
 
 QIcon TdfsEnhListView::IconForFileName(const std::string& fileName) {
   static QHash<QString, QIcon> cache;
-  const QString name = QString::fromStdString(fileName);
+  const QString name = DisplayName(fileName);
   const qsizetype slash = name.lastIndexOf(u'/');
   const qsizetype dot = name.lastIndexOf(u'.');
   const QString ext = dot > slash ? name.mid(dot) : QString();

@@ -444,6 +444,11 @@ bool DirectoryExists(const std::string& path) {
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool TryReadFile(const std::string& fileName, std::string& data, int& errorCode, bool* openFailed) {
   data.clear();
   int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);

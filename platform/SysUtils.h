@@ -140,6 +140,8 @@ std::string IncludeTrailingPathDelimiter(std::string_view path);
 std::string ExcludeTrailingPathDelimiter(std::string_view path);
 bool FileExists(const std::string& path);       // exists and is no directory
 bool DirectoryExists(const std::string& path);
+// A regular file, or a link that leads to one: no folder, pipe, device or socket.
+bool IsRegularFile(const std::string& path);
 
 // Reads a whole file; false with the errno in errorCode when it cannot be opened or read
 // (openFailed, when given, tells which).

@@ -59,4 +59,75 @@ grep -q '^ExitWhenDone=1' "$ini" || { echo "settings file lost ExitWhenDone=1"; 
 grep -qi '^\[Form\]' "$ini" || { echo "settings file has no [Form] section"; fail=1; }
 if [ $fail -ne 0 ] && [ -s "$tmp/stderr.txt" ]; then echo "stderr of the program:"; cat "$tmp/stderr.txt"; fi
 [ -e "$shot" ] && echo "screenshot: $shot"
+
+# ---- Names that are bytes, and special files ---------------------------------------------
+# A Latin-1 name (no UTF-8) goes from the clipboard through a real batch: its output, its
+# deleted source, a failed file of such a name kept in the list file and named in the log.
+# A pipe named like a WAV file is refused with a message instead of being listed and run.
+odd="$tmp/caf"$'\xe9'
+mkdir -p "$odd"
+good="$odd/caf"$'\xe9'".wav" bad="$odd/"$'\xe9'"chec.wav" pipe="$odd/pipe.wav"
+sox -n -r 44100 -c 2 -b 16 "$good" synth 3 sine 440 vol 0.5
+sox -n -r 44100 -c 3 -b 16 "$bad" synth 1 sine 440 vol 0.5   # three channels: lame refuses it
+mkfifo "$pipe"
+rm -f "$prog/Lorvane.log" "$prog/Lorvane.lst"
+printf '[General]\r\nOutDir=\r\nDelete=1\r\nExitWhenDone=1\r\nPlaySound=0\r\nAutoOpen=0\r\n' >"$prog/lorvane.ini"
+names_shot="$build/e2e-lorvane-names.png"
+rm -f "$names_shot"
+cat >"$tmp/names-session.sh" <<'EOF'
+#!/usr/bin/env bash
+# Runs inside the X session: answers the refusal with OK, the "view the log?" question with
+# Yes, closes the log, then ends the program (a batch with a failed file stays open).
+set -u
+tmp=$1 prog=$2 shot=$3 good=$4 bad=$5 pipe=$6
+printf '%s\n' "$good" "$bad" "$pipe" | xclip -selection clipboard -i
+cd "$tmp"
+"$prog/Lorvane" -C >"$tmp/names-stdout.txt" 2>"$tmp/names-stderr.txt" &
+pid=$!
+n=0
+: >"$tmp/names-seen.txt"
+while kill -0 "$pid" 2>/dev/null && [ $n -lt 900 ] && [ ! -e "$prog/Lorvane.log" ]; do
+  sleep 0.1
+  n=$((n + 1))
+  for id in $(xdotool search --onlyvisible --name '^warning( |$)' 2>/dev/null); do
+    [ -e "$shot" ] || import -window root "$shot" 2>/dev/null
+    echo "warning" >>"$tmp/names-seen.txt"
+    xdotool windowfocus --sync "$id" key Return 2>/dev/null
+    sleep 0.3
+  done
+  for id in $(xdotool search --onlyvisible --name '^Lorvane Log( |$)' 2>/dev/null); do
+    echo "log window" >>"$tmp/names-seen.txt"
+    xdotool windowfocus --sync "$id" key Escape 2>/dev/null
+    sleep 0.3
+  done
+done
+kill "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null
+exit 0
+EOF
+timeout 150 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$tmp/names-session.sh" "$tmp" "$prog" "$names_shot" \
+  "$good" "$bad" "$pipe"
+cat "$tmp/names-seen.txt"
+# Two boxes: the refused pipe at start, the question after the failed file.
+[ "$(grep -c '^warning' "$tmp/names-seen.txt")" -eq 2 ] || { echo "expected two warning boxes"; fail=1; }
+mp3="$odd/caf"$'\xe9'".mp3"
+if [ ! -s "$mp3" ]; then
+  echo "missing output of the Latin-1 name"; ls -b "$odd"; fail=1
+else
+  lame --quiet --decode "$mp3" "$tmp/dec-odd.wav"
+  got=$(soxi -D "$tmp/dec-odd.wav")
+  awk -v g="$got" 'BEGIN { d = g - 3; if (d < 0) d = -d; exit !(d < 0.1) }' || { echo "length of the Latin-1 output: $got s"; fail=1; }
+fi
+[ ! -e "$good" ] || { echo "the encoded Latin-1 source was not deleted"; fail=1; }
+[ -e "$bad" ] || { echo "the failed source was deleted"; fail=1; }
+[ ! -e "$odd/pipe.mp3" ] || { echo "the pipe was run"; fail=1; }
+# The failed row stays in the list file, byte for byte; the pipe was never listed.
+if ! cmp -s "$prog/Lorvane.lst" <(printf '%s\r\n' "$bad"); then
+  echo "list file:"; od -c "$prog/Lorvane.lst" | head; fail=1
+fi
+if ! LC_ALL=C grep -qF "An error occurred while trying to encode \"$bad\"!" "$prog/Lorvane.log" 2>/dev/null; then
+  echo "the log does not name the failed file exactly:"; od -c "$prog/Lorvane.log" | head -20; fail=1
+fi
+if [ $fail -ne 0 ] && [ -s "$tmp/names-stderr.txt" ]; then echo "stderr of the program:"; cat "$tmp/names-stderr.txt"; fi
+[ -e "$names_shot" ] && echo "screenshot: $names_shot"
 exit $fail
