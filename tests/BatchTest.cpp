@@ -614,6 +614,34 @@ TEST_F(BatchTest, ACodecInAFolderWhosePathHoldsADoubleQuoteStarts) {
   EXPECT_EQ("-b | 128 | -m | j | " + a + " | " + In + "a.mp3", Runs().at(0));
 }
 
+// A row whose file has become a pipe since it was listed is not run (the codec would wait on
+// it for ever): it is booked as failed with a log line, and the other rows run. A batch of
+// such rows only ends at once.
+TEST_F(BatchTest, ARowThatIsNoRegularFileAnyMoreIsBookedAsFailedNotRun) {
+  const std::string a = Input("a.wav", 1000, GoodRun()), b = Input("b.wav", 1000, GoodRun());
+  Add({a, b});
+  ASSERT_EQ(0, ::unlink(a.c_str()));
+  ASSERT_EQ(0, ::mkfifo(a.c_str(), 0644));
+  Answer({"&No"});
+  ClickEncode();
+  EXPECT_EQ(BatchFinished, GlobalVars.BatchState);
+  EXPECT_EQ((std::vector<std::string>{"-b | 128 | -m | j | " + b + " | " + In + "b.mp3"}), Runs());
+  EXPECT_EQ((std::vector<std::string>{"a.wav"}), Rows());
+  const std::vector<std::string> log = GlobalVars.LogLines.Lines();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ("\"" + a + "\" is no longer a regular file and was not run.", log.front());
+  EXPECT_EQ(1, GlobalVars.FailedFiles);
+  ASSERT_EQ(1u, Shown.size());
+
+  ::unlink(RunLog.c_str());
+  Shown.clear();
+  Answer({"&No"});
+  ClickEncode();
+  EXPECT_EQ(BatchFinished, GlobalVars.BatchState);
+  EXPECT_TRUE(Runs().empty());
+  EXPECT_EQ(1u, Shown.size());
+}
+
 // A line with the four fields at their columns: 9, 21, 39 and 57.
 std::string FieldLine(const std::string& a, const std::string& b, const std::string& c,
                       const std::string& d) {

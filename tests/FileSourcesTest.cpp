@@ -4,6 +4,8 @@
 #include "frontend/MessageDialogs.h"
 #include "frontend/ResStr.h"
 #include "platform/IniFiles.h"
+#include "platform/OpenDialog.h"
+#include "tests/ModalDriver.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -11,7 +13,9 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
@@ -20,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <thread>
 #include <sys/socket.h>
@@ -41,6 +46,12 @@ class FileSources : public FileListFixture {
     return TIniFile(IniFile()).ReadString(section, key, "<none>");
   }
   bool HasLegacySection() { return TIniFile(IniFile()).SectionExists("Files"); }
+
+ public:
+  std::string ListFileName() const { return ListFile(); }
+  std::string IniFileName() const { return IniFile(); }
+
+ protected:
   void WriteLegacy(const std::vector<std::pair<std::string, std::string>>& keys) {
     TIniFile ini(IniFile());
     for (const auto& [k, v] : keys) ini.WriteString("Files", k, v);
@@ -410,35 +421,86 @@ TEST_F(FileSources, PlaylistTooLargeOrNotTextEndsTheAdditionWithItsReason) {
   }
 }
 
+// The add-files dialog that is open now, or null.
+TOpenFileDialog* OpenFileDialog() {
+  return qobject_cast<TOpenFileDialog*>(QApplication::activeModalWidget());
+}
+
+// The entry of the dialog's list whose name is `name`, byte for byte.
+QListWidgetItem* Entry(QListWidget* list, const std::string& name) {
+  for (int i = 0; i < list->count(); ++i)
+    if (list->item(i)->data(Qt::UserRole).toByteArray() == QByteArray::fromStdString(name)) return list->item(i);
+  return nullptr;
+}
+
 TEST_F(FileSources, TheRealDialogTakesSeveralNamesThatNeedNotExist) {
   File("b.wav");
   Form->OpenDialog.InitialDir = In;
   Form->OpenDialog.FileName.clear();
   std::string seenDir;
   bool multi = false;
-  QTimer::singleShot(0, [&] {
-    QApplication::processEvents();
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+  modal::OnModal([&](QWidget*) {
+    TOpenFileDialog* dialog = OpenFileDialog();
     if (!dialog) {
-      ADD_FAILURE() << "no file dialog";
+      ADD_FAILURE() << "no add-files dialog";
       return;
     }
-    seenDir = dialog->directory().absolutePath().toStdString() + "/";
-    for (QAbstractItemView* v : dialog->findChildren<QAbstractItemView*>())
-      if (v->objectName() == "listView") multi = v->selectionMode() == QAbstractItemView::ExtendedSelection;
-    auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
-    if (!edit) {
-      ADD_FAILURE() << "no name box";
-      dialog->reject();
-      return;
-    }
-    edit->setText("\"typed.m3u\" \"b.wav\"");
-    QMetaObject::invokeMethod(dialog, "accept");
+    seenDir = dialog->Folder();
+    multi = dialog->findChild<QListWidget*>("fileList")->selectionMode() == QAbstractItemView::ExtendedSelection;
+    dialog->findChild<QLineEdit*>("fileNameEdit")->setText("\"typed.m3u\" \"b.wav\"");
+    dialog->accept();
   });
   ASSERT_TRUE(Form->OpenDialog.Execute(Form.get()));
   EXPECT_EQ(seenDir, In);
   EXPECT_TRUE(multi);
   EXPECT_EQ(Form->OpenDialog.Files, (std::vector<std::string>{In + "typed.m3u", In + "b.wav"}));
+}
+
+// Every chosen file is added as it is named: a name that is no UTF-8 shows in the dialog and
+// comes back exact, a name with '"' is not cut, chosen with others or alone.
+TEST_F(FileSources, TheRealDialogShowsEveryNameAndAddsEveryChosenFile) {
+  const std::string latin = "caf\xE9.wav", quoted = "b\"c.wav";
+  const std::vector<std::string> all = {File(latin), File(quoted), File("a.wav"), File("d.wav")};
+  File("skip.mp3");
+  GlobalVars.LastOpenDir = In;
+  struct Case {
+    const char* what;
+    std::vector<std::string> chosen;  // names
+  } cases[] = {{"all four", {latin, quoted, "a.wav", "d.wav"}}, {"the quoted one alone", {quoted}},
+               {"the Latin-1 one alone", {latin}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Form->ActionClearListExecute();
+    PumpFor(10);
+    int shown = -1;
+    QString shownLatin;
+    modal::OnModal([&](QWidget*) {
+      TOpenFileDialog* dialog = OpenFileDialog();
+      if (!dialog) {
+        ADD_FAILURE() << "no add-files dialog";
+        return;
+      }
+      auto* list = dialog->findChild<QListWidget*>("fileList");
+      shown = list->count();
+      if (QListWidgetItem* item = Entry(list, latin)) shownLatin = item->text();
+      list->clearSelection();  // after a single file, the dialog offers it again
+      for (const std::string& name : c.chosen) {
+        if (QListWidgetItem* item = Entry(list, name)) item->setSelected(true);
+        else ADD_FAILURE() << "not listed: " << name;
+      }
+      dialog->accept();
+    });
+    Form->ActionAddFilesExecute();
+    EXPECT_EQ(shown, 4) << "the WAV files, each once";
+    EXPECT_EQ(shownLatin, QString::fromUtf8("caf\uFFFD.wav")) << "shown with a replacement character";
+    std::vector<std::string> want;
+    for (const std::string& name : c.chosen) want.push_back(In + name);
+    std::vector<std::string> rows = FullRows();
+    std::sort(rows.begin(), rows.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(rows, want);
+    EXPECT_EQ(GlobalVars.LastOpenDir, In);
+  }
 }
 
 // ---- Drops and folder scans ----
@@ -544,6 +606,139 @@ TEST_F(FileSources, DesktopDropOfFileUrls) {
   QMimeData text;
   text.setText(QString::fromStdString(a));
   EXPECT_FALSE(TFormMain::CanHandleUrlDrop(&text));
+}
+
+// ---- Names that are bytes, and special files ----
+
+// The clipboard with exactly these bytes as its plain text.
+void SetClipboardBytes(const std::string& text) {
+  auto* data = new QMimeData;
+  data->setData("text/plain", QByteArray::fromStdString(text));
+  QGuiApplication::clipboard()->setMimeData(data);
+}
+
+// Lines of text, each ended by `end`.
+std::string Lines(const std::vector<std::string>& lines, const std::string& end) {
+  std::string text;
+  for (const std::string& l : lines) text += l + end;
+  return text;
+}
+
+// Hands the paths to the program through one of its sources, in one go.
+struct Source {
+  const char* name;
+  std::function<void(FileSources&, TFormMain&, const std::vector<std::string>& paths)> add;
+};
+
+std::vector<Source> EverySource(const std::string& in) {
+  using Paths = std::vector<std::string>;
+  const auto load = [](TFormMain& form, std::vector<std::string> params) {
+    OverrideParams(params, true);
+    form.LoadFileList();
+  };
+  return {
+      {"add-files dialog", [](FileSources&, TFormMain& form, const Paths& p) {
+         DialogScript::Use(true, p);
+         form.ActionAddFilesExecute();
+       }},
+      {"drop", [](FileSources&, TFormMain& form, const Paths& p) { form.WMDropFiles(p); }},
+      {"desktop drop", [](FileSources&, TFormMain& form, const Paths& p) {
+         QList<QUrl> urls;
+         for (const std::string& path : p)
+           urls << QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"));
+         QMimeData data;
+         data.setUrls(urls);
+         form.HandleUrlDrop(&data);
+       }},
+      {"folder scan", [](FileSources&, TFormMain& form, const Paths& p) {
+         form.WMDropFiles({ExtractFilePath(p.front())});
+       }},
+      {".m3u playlist", [in](FileSources&, TFormMain& form, const Paths& p) {
+         WriteAll(in + "mix.m3u", "#EXTM3U\n" + Lines(p, "\n"));
+         DialogScript::Use(true, {in + "mix.m3u"});
+         form.ActionAddFilesExecute();
+       }},
+      {".pls playlist", [in](FileSources&, TFormMain& form, const Paths& p) {
+         std::string text = "[playlist]\nNumberOfEntries=" + std::to_string(p.size()) + "\n";
+         for (size_t i = 0; i < p.size(); ++i) text += "File" + std::to_string(i + 1) + "=" + p[i] + "\n";
+         WriteAll(in + "mix.pls", text);
+         DialogScript::Use(true, {in + "mix.pls"});
+         form.ActionAddFilesExecute();
+       }},
+      {"list file", [load](FileSources& t, TFormMain& form, const Paths& p) {
+         WriteAll(t.ListFileName(), Lines(p, "\r\n"));
+         load(form, {});
+       }},
+      {"legacy section", [load](FileSources& t, TFormMain& form, const Paths& p) {
+         WriteAll(t.ListFileName(), "");
+         TIniFile ini(t.IniFileName());
+         for (size_t i = 0; i < p.size(); ++i) ini.WriteString("Files", std::to_string(i + 1), p[i]);
+         load(form, {});
+       }},
+      {"clipboard", [load](FileSources&, TFormMain& form, const Paths& p) {
+         SetClipboardBytes(Lines(p, "\n"));
+         load(form, {"-c"});
+       }},
+  };
+}
+
+// A Latin-1 name in a Latin-1 folder is listed, saved, found and taken out as the same bytes,
+// whichever source it came from.
+TEST_F(FileSources, NamesThatAreNoUtf8KeepTheirBytesFromEverySource) {
+  const std::string folder = Folder("d\xE9j\xE0");
+  const std::string path = File("caf\xE9.wav", 10, folder);
+  for (const Source& source : EverySource(In)) {
+    SCOPED_TRACE(source.name);
+    Form->ActionClearListExecute();
+    PumpFor(10);
+    TIniFile(IniFile()).EraseSection("Files");
+    source.add(*this, *Form, {path});
+    EXPECT_EQ(FullRows(), std::vector<std::string>{path});
+    if (List->Count() != 1) continue;
+    EXPECT_EQ(List->Row(0)->text(0), QString::fromUtf8("caf\uFFFD.wav")) << "the screen's text";
+    Form->AddFile(path);
+    EXPECT_EQ(List->Count(), 1) << "the same file is not listed twice";
+    Form->SaveFileList();
+    EXPECT_EQ(ListFileText(), path + "\r\n");
+    Form->AddFile(File("b.wav"));
+    Form->MoveFileToEnd(path);
+    EXPECT_EQ(FullRows(), (std::vector<std::string>{In + "b.wav", path}));
+    Form->RemoveDoneFile(path);
+    EXPECT_EQ(FullRows(), std::vector<std::string>{In + "b.wav"});
+  }
+  OverrideParams({}, true);
+  QGuiApplication::clipboard()->clear();
+}
+
+// A pipe and a device named like WAV files are never listed; one message after each source
+// names them, and the regular file beside them is listed.
+TEST_F(FileSources, SpecialFilesAreRefusedWithAMessageFromEverySource) {
+  const std::string folder = Folder("special");
+  const std::string pipe = folder + "pipe.wav", device = folder + "null.wav";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/dev/null", device.c_str()), 0);  // a link that leads to a device
+  const std::string good = File("a.wav", 10, folder);
+  for (const Source& source : EverySource(In)) {
+    SCOPED_TRACE(source.name);
+    Form->ActionClearListExecute();
+    PumpFor(10);
+    TIniFile(IniFile()).EraseSection("Files");
+    std::vector<std::string> texts;
+    modal::OnModal([&](QWidget* w) {
+      std::string text;
+      for (QLabel* l : w->findChildren<QLabel*>()) text += l->text().toStdString() + "\n";
+      texts.push_back(w->windowTitle().toStdString() + ": " + text);
+      if (auto* d = qobject_cast<QDialog*>(w)) d->done(0);
+    });
+    source.add(*this, *Form, {pipe, device, good});
+    EXPECT_EQ(FullRows(), std::vector<std::string>{good});
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("Only regular files can be added"), std::string::npos) << texts[0];
+    EXPECT_NE(texts[0].find(pipe), std::string::npos) << texts[0];
+    EXPECT_NE(texts[0].find(device), std::string::npos) << texts[0];
+  }
+  OverrideParams({}, true);
+  QGuiApplication::clipboard()->clear();
 }
 
 }  // namespace
