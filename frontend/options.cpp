@@ -181,6 +181,7 @@ void TFormOptions::FitLabel(QLabel* Label) {
 std::string TFormOptions::FolderOf(const std::string& Text) { return IncludeTrailingPathDelimiter(Trim(Text)); }
 
 void TFormOptions::SettingsToControls() {
+  FShownOutDir = GlobalVars.tmpOutDir;
   EditOutputDir->setText(Q(GlobalVars.tmpOutDir));
   if (!Trim(GlobalVars.OutDir).empty()) {
     RadioButtonNew->setChecked(true);
@@ -196,7 +197,8 @@ void TFormOptions::SettingsToControls() {
 }
 
 void TFormOptions::ControlsToSettings() {
-  const std::string folder = FolderOf(EditOutputDir->text().toStdString());
+  const QString shown = EditOutputDir->text();
+  const std::string folder = FolderOf(shown == Q(FShownOutDir) ? FShownOutDir : shown.toStdString());
   GlobalVars.OutDir = RadioButtonNew->isChecked() ? folder : std::string();
   GlobalVars.tmpOutDir = folder;
   GlobalVars.DeleteSource = CheckBoxDeleteFileAfterProcessing->isChecked();

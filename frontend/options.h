@@ -111,4 +111,7 @@ class TFormOptions : public QDialog {
   void VariantSettingsToControls();  // between the finishing boxes and CheckBoxOpen
   void VariantControlsToSettings();  // the same place
   void VariantFormShow();            // before the colour is set
+  // The folder shown in EditOutputDir as it was stored: its text on screen may not give back
+  // a name that is no UTF-8, so an unchanged field keeps these bytes.
+  std::string FShownOutDir;
 };

@@ -46,6 +46,11 @@ class FileSources : public FileListFixture {
     return TIniFile(IniFile()).ReadString(section, key, "<none>");
   }
   bool HasLegacySection() { return TIniFile(IniFile()).SectionExists("Files"); }
+  void EmptyListAndLegacySection() {
+    Form->ActionClearListExecute();
+    PumpFor(10);
+    TIniFile(IniFile()).EraseSection("Files");
+  }
 
  public:
   std::string ListFileName() const { return ListFile(); }
@@ -689,9 +694,7 @@ TEST_F(FileSources, NamesThatAreNoUtf8KeepTheirBytesFromEverySource) {
   const std::string path = File("caf\xE9.wav", 10, folder);
   for (const Source& source : EverySource(In)) {
     SCOPED_TRACE(source.name);
-    Form->ActionClearListExecute();
-    PumpFor(10);
-    TIniFile(IniFile()).EraseSection("Files");
+    EmptyListAndLegacySection();
     source.add(*this, *Form, {path});
     EXPECT_EQ(FullRows(), std::vector<std::string>{path});
     if (List->Count() != 1) continue;
@@ -720,9 +723,7 @@ TEST_F(FileSources, SpecialFilesAreRefusedWithAMessageFromEverySource) {
   const std::string good = File("a.wav", 10, folder);
   for (const Source& source : EverySource(In)) {
     SCOPED_TRACE(source.name);
-    Form->ActionClearListExecute();
-    PumpFor(10);
-    TIniFile(IniFile()).EraseSection("Files");
+    EmptyListAndLegacySection();
     std::vector<std::string> texts;
     modal::OnModal([&](QWidget* w) {
       std::string text;

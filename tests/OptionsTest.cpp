@@ -231,6 +231,21 @@ TEST_F(OptionsTest, AChannelModeOutsideTheItemsSelectsNoneAndStores255) {
 
 // ---- The output folder ----------------------------------------------------------------
 
+// A stored folder whose name is no UTF-8 shows with a replacement character; OK without a
+// change keeps its bytes, a folder typed in its place is taken as typed.
+TEST_F(OptionsTest, AnOutDirThatIsNoUtf8KeepsItsBytesUnlessChanged) {
+  const std::string latin = Root + "caf\xE9/";
+  GlobalVars.OutDir = GlobalVars.tmpOutDir = latin;
+  auto d = Filled();
+  EXPECT_EQ(QString::fromUtf8(Root + "caf\uFFFD/"), d->EditOutputDir->text());
+  d->ControlsToSettings();
+  EXPECT_EQ(latin, GlobalVars.OutDir);
+  EXPECT_EQ(latin, GlobalVars.tmpOutDir);
+  d->EditOutputDir->setText(Q(Root + "new"));
+  d->ControlsToSettings();
+  EXPECT_EQ(Root + "new/", GlobalVars.OutDir);
+}
+
 TEST_F(OptionsTest, AnEmptyOutDirChecksSameAndDisablesTheFolderControls) {
   for (const std::string outDir : {"", "   ", " \t "}) {
     SCOPED_TRACE("OutDir \"" + outDir + "\"");
