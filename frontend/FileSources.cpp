@@ -121,14 +121,18 @@ void ScanFolder(TFormMain* form, const std::string& Dir, std::vector<TFolderId>&
   closedir(dir);
 }
 
-// Qt's name filters want blank-separated patterns in parentheses.
+// Qt's name filters want blank-separated patterns in parentheses at the end. A description
+// that already shows its patterns there, as "Wave Files (*.wav)" does, gets them blank-
+// separated in place of being shown twice.
 QStringList QtNameFilters(const std::string& filter) {
   QStringList parts = QString::fromStdString(filter).split(u'|');
   QStringList result;
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-    QString patterns = parts[i + 1];
-    patterns.replace(u';', u' ');
-    result << parts[i] + QStringLiteral(" (") + patterns + u')';
+    QString description = parts[i].trimmed();
+    const QString patterns = parts[i + 1];
+    const QString shown = QStringLiteral(" (") + patterns + u')';
+    if (description.endsWith(shown)) description.chop(shown.size());
+    result << description + QStringLiteral(" (") + QString(patterns).replace(u';', u' ') + u')';
   }
   return result;
 }
