@@ -344,6 +344,8 @@ TEST_F(DesktopTest, TheGaugesTextContrastsWithTheBarUnderIt) {
     const double best = TGauge::Contrast(ink, bar);
     EXPECT_GE(best, 4.5) << ink.name().toStdString() << " on " << bar.name().toStdString();
   }
+  gauge->setValue(500);
+  Screenshot(P + "-gauge");
 }
 
 // ---- Icons -------------------------------------------------------------------------------

@@ -118,7 +118,7 @@ inline bool Embedded(QWidget* iconWindow) {
 inline void Screenshot(const std::string& name) {
   const char* folder = std::getenv("X11TEST_SHOTS");
   if (!folder || !*folder) return;
-  QApplication::processEvents();
+  testsupport::PumpFor(300);  // for the picture only: every window painted
   Tool("import", {"-window", "root", QString::fromStdString(std::string(folder) + "/" + name + ".png")});
 }
 
