@@ -22,6 +22,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -256,12 +257,13 @@ TEST_F(DesktopTest, NoTextOfTheWindowsIsClipped) {
       });
 }
 
-// The width a column's widest cell needs, as the view itself measures it.
-struct ListMeasure : TdfsEnhListView {
-  using QTreeView::sizeHintForColumn;
-};
+// The width a cell's text needs: the text and the style's margin on either side of it.
 int NeededWidth(TdfsEnhListView* list, int column) {
-  return static_cast<ListMeasure*>(list)->sizeHintForColumn(column);
+  const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+  int needed = 0;
+  for (int row = 0; row < list->Count(); ++row)
+    needed = std::max(needed, list->fontMetrics().horizontalAdvance(list->Row(row)->text(column)) + 2 * margin);
+  return needed;
 }
 
 // The list's cells show their whole texts at the designed column widths; a column the user
