@@ -16,6 +16,7 @@ namespace {
 
 constexpr int kBitrateCount = static_cast<int>(std::tuple_size_v<decltype(BitrateTable)>);
 constexpr int kDefaultPosition = 8;  // 64 kbit/s, for a bitrate the table does not hold
+constexpr int kLabelGap = 4;        // pixels between a label and the control beside it
 
 const TOptionsLayout kEncoderLayout = {
     .Client = {340, 353},
@@ -62,6 +63,8 @@ void TFormOptions::CreateVariantControls() {
   ComboBoxMode->setGeometry(96, 240, 145, 21);
   ComboBoxMode->addItems({"Stereo", "Joint Stereo", "Forced Joint Stereo", "Mono"});
   ComboBoxMode->setEditable(false);
+  // The label has the room up to the combo box beside it.
+  FitLabel(Label1, ComboBoxMode->x() - kLabelGap - Label1->x());
 
   QObject::connect(TrackBarBitrate, &QSlider::valueChanged, this, [this] { Guarded([this] { TrackBarBitrateChange(); }); });
   // The group box holds no tab stop; the combo follows the finishing boxes.

@@ -61,8 +61,9 @@ void TFormMain::CreateListViewFiles(QWidget* parent) {
   ListViewFiles->setObjectName("ListViewFiles");
   ListViewFiles->SetColumns({{SFileColumnCaption, 150, Qt::AlignLeft},
                              {"Path", 150, Qt::AlignLeft},
-                             {"Size", 75, Qt::AlignRight},
-                             {"Date", 100, Qt::AlignLeft}});
+                             // Sizes and dates have texts of fixed forms: shown whole.
+                             {"Size", 75, Qt::AlignRight, true},
+                             {"Date", 100, Qt::AlignLeft, true}});
   // The system colour of caption text: the text colour on the highlight here.
   ListViewFiles->SetColor(ListViewFiles->palette().color(QPalette::Active, QPalette::HighlightedText));
   ListViewFiles->OnDeletion = [this](QTreeWidgetItem* Item) { ListViewFilesDeletion(Item); };

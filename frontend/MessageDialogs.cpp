@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <map>
 
+#include "platform/Application.h"
 #include "platform/Sound.h"
 
 namespace {
@@ -72,7 +73,7 @@ TMessageForm::TMessageForm(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgB
                            Qt::WindowCloseButtonHint) {
   setModal(true);
   setWindowModality(Qt::ApplicationModal);
-  setWindowTitle(DlgType == mtCustom ? QGuiApplication::applicationDisplayName()
+  setWindowTitle(DlgType == mtCustom ? QString::fromStdString(Application.Title())
                                      : QString::fromLatin1(MsgDlgTypeTitle(DlgType)));
 
   auto* outer = new QVBoxLayout(this);

@@ -4,9 +4,11 @@
 // state        window  taskbar button  tray icon
 // normal       shown   shown           absent
 // in the tray  hidden  hidden          shown; tip: the caption until the batch sets another
+// Without a tray host on the desktop the tray button minimises the window.
 #include <QAction>
 #include <QCursor>
 #include <QMenu>
+#include <QSystemTrayIcon>
 
 #include "frontend/ResStr.h"
 #include "frontend/main.h"
@@ -29,6 +31,12 @@ void TFormMain::WireTrayHandlers() {
 }
 
 void TFormMain::ImgTrayClick() {
+  // Without a tray to hold the icon, a hidden window could not be reached again: it is
+  // minimised instead.
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    setWindowState(windowState() | Qt::WindowMinimized);
+    return;
+  }
   // Hiding the window takes its taskbar button with it.
   hide();
   TrayIcon->SetToolTip(SMainCaption);

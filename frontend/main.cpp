@@ -23,6 +23,7 @@
 #include "platform/Application.h"
 #include "platform/EnhListView.h"
 #include "platform/ExtCtrls.h"
+#include "platform/Gauges.h"
 #include "platform/Skin.h"
 #include "platform/SysUtils.h"
 #include "platform/TrayIcon.h"
@@ -135,7 +136,7 @@ TFormMain::TFormMain(QWidget* parent) : QWidget(parent) {
   LabelRemainingLabel = MakeLabel(client, "LabelRemainingLabel", "Remaining time:", 10, 198, 90, 16);
   LabelBatchRemaining = MakeLabel(client, "LabelBatchRemaining", "", LabelBatchRemainingLeft, 198, 200, 16);
 
-  ProgressBarBatch = new QProgressBar(client);
+  ProgressBarBatch = new TGauge(client);
   ProgressBarBatch->setObjectName("ProgressBarBatch");
   ProgressBarBatch->setGeometry(10, 217, 362, 14);
   ProgressBarBatch->setRange(0, 1000);

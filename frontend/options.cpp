@@ -4,6 +4,8 @@
 
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -164,7 +166,13 @@ QLabel* TFormOptions::NewLabel(QWidget* Parent, const char* Name, const std::str
   return l;
 }
 
-void TFormOptions::FitLabel(QLabel* Label) {
+void TFormOptions::FitLabel(QLabel* Label, int MaxWidth) {
+  // A text wider than the room it has is set in a smaller font until it fits whole.
+  QFont font = Label->font();
+  while (QFontMetrics(font).horizontalAdvance(Label->text()) > MaxWidth && QFontInfo(font).pixelSize() > 6) {
+    font.setPixelSize(QFontInfo(font).pixelSize() - 1);
+    Label->setFont(font);
+  }
   const QSize text = Label->fontMetrics().size(0, Label->text());
   QRect r = Label->geometry();
   if (Label->alignment() & Qt::AlignRight) {

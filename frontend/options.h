@@ -71,7 +71,8 @@ class TFormOptions : public QDialog {
   // the right edge when the text is right-aligned.
   static QLabel* NewLabel(QWidget* Parent, const char* Name, const std::string& Text, const QRect& Bounds,
                           Qt::Alignment Align = Qt::AlignLeft);
-  static void FitLabel(QLabel* Label);
+  // Sizes a label to its text; a text wider than MaxWidth gets a smaller font.
+  static void FitLabel(QLabel* Label, int MaxWidth = QWIDGETSIZE_MAX);
 
   // ---- Shared components ----
   QGroupBox* GroupBox1 = nullptr;

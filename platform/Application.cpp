@@ -44,14 +44,6 @@ class ApplicationFilter : public QObject {
 
 }  // namespace
 
-void TApplication::SetTitle(const std::string& title) {
-  QGuiApplication::setApplicationDisplayName(QString::fromStdString(title));
-}
-
-std::string TApplication::Title() const {
-  return QGuiApplication::applicationDisplayName().toStdString();
-}
-
 void TApplication::SetHintPause(int ms) {
   FHintPause = ms;
   Install();

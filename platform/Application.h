@@ -14,9 +14,10 @@
 
 class TApplication {
  public:
-  // The title is the text of the program's taskbar button (Qt's application display name).
-  void SetTitle(const std::string& title);
-  std::string Title() const;
+  // The application title (the caption of the program's plain message boxes). It is kept
+  // here, not as Qt's application display name: Qt appends that to every window title on X11.
+  void SetTitle(const std::string& title) { FTitle = title; }
+  const std::string& Title() const { return FTitle; }
 
   // How long a hint (tool tip) stays up, in milliseconds.
   void SetHintPause(int ms);
@@ -31,6 +32,7 @@ class TApplication {
   void Install();
 
  private:
+  std::string FTitle;
   int FHintPause = 0;          // 0: the platform's own duration
   QPointer<QObject> FFilter;   // child of qApp: gone with it
 };

@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStyle>
+#include <QStyleOptionHeaderV2>
 #include <algorithm>
 #include <cstdlib>
 
@@ -49,9 +50,43 @@ class TListRow : public QTreeWidgetItem {
 TListRow* AsRow(QTreeWidgetItem* item) { return static_cast<TListRow*>(item); }
 const TListRow* AsRow(const QTreeWidgetItem* item) { return static_cast<const TListRow*>(item); }
 
+// The column headers. A right-aligned caption ends where the sort arrow begins: the skin's
+// style would draw the arrow over its last letters.
+class TListHeader : public QHeaderView {
+ public:
+  using QHeaderView::QHeaderView;
+
+ protected:
+  void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+    const QVariant align = model()->headerData(logicalIndex, orientation(), Qt::TextAlignmentRole);
+    const bool rightAligned = align.isValid() && (Qt::Alignment(align.toInt()) & Qt::AlignRight);
+    if (!rightAligned || !isSortIndicatorShown() || sortIndicatorSection() != logicalIndex) {
+      QHeaderView::paintSection(painter, rect, logicalIndex);
+      return;
+    }
+    QStyleOptionHeaderV2 option;
+    initStyleOption(&option);
+    initStyleOptionForIndex(&option, logicalIndex);
+    option.rect = rect;
+    const QString caption = option.text;
+    // The section and its arrow, then the caption in the room left of the arrow.
+    option.text.clear();
+    painter->save();
+    style()->drawControl(QStyle::CE_Header, &option, painter, this);
+    painter->restore();
+    const QRect arrow = style()->subElementRect(QStyle::SE_HeaderArrow, &option, this);
+    QRect room = style()->subElementRect(QStyle::SE_HeaderLabel, &option, this);
+    if (arrow.isValid()) room.setRight(std::min(room.right(), arrow.left() - 2));
+    const QString shown = option.fontMetrics.elidedText(caption, Qt::ElideRight, room.width());
+    style()->drawItemText(painter, room, int(option.textAlignment) | Qt::AlignVCenter, option.palette, isEnabled(),
+                          shown, QPalette::ButtonText);
+  }
+};
+
 }  // namespace
 
 TdfsEnhListView::TdfsEnhListView(QWidget* parent) : QTreeWidget(parent) {
+  setHeader(new TListHeader(Qt::Horizontal, this));
   setRootIsDecorated(false);
   setItemsExpandable(false);
   setUniformRowHeights(true);
@@ -70,6 +105,9 @@ TdfsEnhListView::TdfsEnhListView(QWidget* parent) : QTreeWidget(parent) {
   header()->setStretchLastSection(false);
   header()->setSectionResizeMode(QHeaderView::Interactive);
   header()->setSortIndicatorShown(false);
+  connect(header(), &QHeaderView::sectionResized, this, [this](int column, int, int) {
+    if (!FSizingColumn && column >= 0 && column < static_cast<int>(FUserSized.size())) FUserSized[column] = true;
+  });
   connect(header(), &QHeaderView::sectionClicked, this,
           [this](int column) { Guarded([&] { ColumnClick(column); }); });
 
@@ -93,12 +131,13 @@ TdfsEnhListView::~TdfsEnhListView() {
 
 void TdfsEnhListView::SetColumns(const std::vector<Column>& columns) {
   FColumns = columns;
+  FUserSized.assign(columns.size(), false);
   setColumnCount(static_cast<int>(columns.size()));
   QStringList labels;
   for (const Column& c : columns) labels << QString::fromStdString(c.Caption);
   setHeaderLabels(labels);
   for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
-    setColumnWidth(i, columns[i].Width);
+    SetColumnWidth(i, columns[i].Width);
     headerItem()->setTextAlignment(i, columns[i].Alignment | Qt::AlignVCenter);
   }
   UpdateSortIndicator();
@@ -173,7 +212,30 @@ int TdfsEnhListView::InsertRow(int index, const std::string& caption,
   ++FGeneration;
   insertTopLevelItem(index, item);
   IndexAdd(item);
+  FitColumnsTo(item);
   return index;
+}
+
+void TdfsEnhListView::SetColumnWidth(int column, int width) {
+  FSizingColumn = true;
+  setColumnWidth(column, width);
+  FSizingColumn = false;
+}
+
+void TdfsEnhListView::FitColumnsTo(QTreeWidgetItem* item) {
+  QStyleOptionViewItem option;
+  bool initialised = false;
+  for (size_t i = 0; i < FColumns.size(); ++i) {
+    const int column = static_cast<int>(i);
+    if (!FColumns[i].FitTexts || FUserSized[i]) continue;
+    if (!initialised) {
+      initViewItemOption(&option);
+      initialised = true;
+    }
+    const QModelIndex cell = indexFromItem(item, column);
+    const int needed = itemDelegateForIndex(cell)->sizeHint(option, cell).width();
+    if (needed > columnWidth(column)) SetColumnWidth(column, needed);
+  }
 }
 
 int TdfsEnhListView::InsertCopy(int index, int sourceRow) {
@@ -283,6 +345,9 @@ QIcon TdfsEnhListView::IconForFileName(const std::string& fileName) {
     icon = QIcon::fromTheme(types.first().iconName());
     if (icon.isNull()) icon = QIcon::fromTheme(types.first().genericIconName());
   }
+  // Without an icon theme (common outside a full desktop) the program's own icon stands for the
+  // files it takes, rather than a blank page.
+  if (icon.isNull()) icon = QApplication::windowIcon();
   if (icon.isNull()) icon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
   cache.insert(ext, icon);
   return icon;

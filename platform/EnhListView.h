@@ -34,6 +34,9 @@ class TdfsEnhListView : public QTreeWidget {
     std::string Caption;
     int Width;
     Qt::Alignment Alignment;
+    // The column widens beyond Width where a cell's text would not fit whole, until the user
+    // sizes the column: then its texts are elided.
+    bool FitTexts = false;
   };
   void SetColumns(const std::vector<Column>& columns);
 
@@ -84,7 +87,7 @@ class TdfsEnhListView : public QTreeWidget {
   void SetColor(const QColor& color);
 
   // The icon of a file by its name alone: the mime type its name suggests, looked up once per
-  // extension. The file itself is never opened.
+  // extension; without an icon theme, the application's icon. The file itself is never opened.
   static QIcon IconForFileName(const std::string& fileName);
 
   // ---- Sorting ----
@@ -145,8 +148,12 @@ class TdfsEnhListView : public QTreeWidget {
   void IndexRemove(QTreeWidgetItem* item);
   void SetDropTarget(QTreeWidgetItem* item);
   void UpdateSortIndicator();
+  void FitColumnsTo(QTreeWidgetItem* item);
+  void SetColumnWidth(int column, int width);  // a width the program sets, not the user
 
   std::vector<Column> FColumns;
+  std::vector<bool> FUserSized;  // per column: the user has sized it
+  bool FSizingColumn = false;
   std::unordered_multimap<std::string, QTreeWidgetItem*> FIndex;
   int FUpdateCount = 0;
   uint64_t FGeneration = 0;

@@ -1,6 +1,6 @@
 // Sending the main window to the tray and back, the tray menu, the tray button's pictures and
-// the tip during a batch. Offscreen there is no tray: the icon's state is the component's.
-// Under a display with a tray host (Xvfb and trayer), the last case sees the icon for real.
+// the tip during a batch, on a real X display with a tray host (trayer) that the cases start;
+// and the tray button on the same display without a tray host.
 #include <QAction>
 #include <QCursor>
 #include <QMenu>
@@ -13,21 +13,36 @@
 #include "platform/Skin.h"
 #include "platform/TrayIcon.h"
 #include "tests/BatchFixture.h"
+#include "tests/x11/X11Support.h"
 
 using namespace batchtest;
 
 namespace {
 
+// A left click on an image as the mouse gives it.
+void Click(QWidget* w) {
+  const QPointF at(w->width() / 2.0, w->height() / 2.0);
+  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &release);
+}
+
 class TrayTest : public BatchFixture {
  protected:
-  // A left click on an image as the mouse gives it.
-  static void Click(QWidget* w) {
-    const QPointF at(w->width() / 2.0, w->height() / 2.0);
-    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &release);
+  static void SetUpTestSuite() {
+    Host = new x11test::TrayHost;
+    ASSERT_TRUE(Host->Start()) << "the tray host did not start";
   }
+  static void TearDownTestSuite() {
+    delete Host;
+    Host = nullptr;
+  }
+  void SetUp() override {
+    BatchFixture::SetUp();
+    ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable());
+  }
+  static x11test::TrayHost* Host;
 
   static void MoveOver(QWidget* w) {
     const QPointF at(2, 2);
@@ -52,6 +67,8 @@ class TrayTest : public BatchFixture {
     return items;
   }
 };
+
+x11test::TrayHost* TrayTest::Host = nullptr;
 
 TEST_F(TrayTest, BothWaysBackLeaveTheStartState) {
   const State normal = Now();
@@ -158,29 +175,43 @@ TEST_F(TrayTest, InTheTrayTheTipFollowsTheNextProgressLine) {
   EXPECT_TRUE(Errors.empty()) << Errors.front();
 }
 
-// Needs a display with a tray host, e.g.
-//   xvfb-run -a -s "-screen 0 1280x1024x24" sh -c 'trayer --edge top & sleep 1;
-//     QT_QPA_PLATFORM=xcb build/tests/TrayTest --gtest_filter=*RealTray*'
+// The tray host takes the icon in; a real double click on it brings the window back.
 TEST_F(TrayTest, RealTrayHostShowsTheIconAndADoubleClickBringsTheWindowBack) {
-  if (!QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "no tray host on this display";
   QApplication::setWindowIcon(ProgramIcon("Lorvane"));  // as the program block sets it
   Click(Form->ImgTray);
   QSystemTrayIcon* icon = Form->TrayIcon->Handle();
-  ASSERT_TRUE(PumpUntil([icon] { return icon->isVisible() && !icon->geometry().isEmpty(); }, 5000));
+  EXPECT_TRUE(icon->isVisible());
   EXPECT_EQ("Lorvane 1.22", icon->toolTip().toStdString());
   EXPECT_FALSE(Form->isVisible());
-  if (const char* shot = std::getenv("TRAYTEST_SCREENSHOT")) {
-    PumpUntil([] { return false; }, 500);
-    EXPECT_EQ(0, system((std::string("import -window root '") + shot + "'").c_str()));
-  }
-  const QPoint at = icon->geometry().center();
-  if (system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "no xdotool to click the icon";
-  ASSERT_EQ(0, system(("xdotool mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) +
+  QWidget* iconWindow = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return x11test::Embedded(iconWindow = x11test::TrayIconWindow()); }, 20000))
+      << "the tray host did not take the icon in";
+  x11test::Screenshot("tray-icon");
+  const x11test::WindowInfo at = x11test::Info(iconWindow->winId());
+  const QPoint centre = at.TopLeft + QPoint(at.Size.width() / 2, at.Size.height() / 2);
+  ASSERT_EQ(0, system(("xdotool mousemove " + std::to_string(centre.x()) + " " + std::to_string(centre.y()) +
                       " click --repeat 2 --delay 60 1")
                          .c_str()));
-  EXPECT_TRUE(PumpUntil([this] { return Form->isVisible(); }, 5000));
+  EXPECT_TRUE(PumpUntil([this] { return Form->isVisible(); }, 10000));
   EXPECT_FALSE(Form->TrayIcon->Active());
   EXPECT_FALSE(icon->isVisible());
+}
+
+// No tray host on the display: the tray button minimises the window, which stays where the
+// user can reach it, and shows no icon.
+class NoTrayTest : public BatchFixture {};
+
+TEST_F(NoTrayTest, TheTrayButtonMinimisesTheWindowAndShowsNoIcon) {
+  ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+  ASSERT_TRUE(PumpUntil([this] { return x11test::Info(Form->winId()).Viewable; }, 10000));
+  Click(Form->ImgTray);
+  QApplication::processEvents();
+  EXPECT_TRUE(Form->isMinimized());
+  EXPECT_TRUE(Form->isVisible());
+  EXPECT_FALSE(Form->TrayIcon->Active());
+  EXPECT_FALSE(Form->TrayIcon->Handle()->isVisible());
+  // Without a window manager nothing iconifies it: it stays mapped on the screen.
+  EXPECT_TRUE(x11test::Info(Form->winId()).Viewable);
 }
 
 }  // namespace

@@ -1,0 +1,125 @@
+// What the X server itself says about our windows (their names, their parent, whether they
+// are mapped), a tray host that a test starts and stops, and screenshots on request. For the
+// tests that run on a real X display (tests/x11/xsession.sh).
+#pragma once
+
+#include <QApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSystemTrayIcon>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/TestSupport.h"
+
+namespace x11test {
+
+// The output of a tool that reads the X server (xprop, xwininfo), or "" when it failed.
+inline QString Tool(const QString& program, const QStringList& args) {
+  QProcess p;
+  p.start(program, args);
+  if (!p.waitForFinished(10000) || p.exitCode() != 0) return QString();
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+inline QString Hex(WId id) { return QStringLiteral("0x") + QString::number(id, 16); }
+
+// A text property of a window as the X server holds it ("_NET_WM_NAME", "WM_NAME",
+// "_NET_WM_ICON_NAME"); "<none>" when the window has no such property.
+inline std::string TextProperty(WId id, const char* name) {
+  const QString out = Tool("xprop", {"-id", Hex(id), name});
+  const QRegularExpression value(QStringLiteral("= \"(.*)\"\\s*$"));
+  const auto m = value.match(out);
+  return m.hasMatch() ? m.captured(1).toStdString() : std::string("<none>");
+}
+
+// The window title the X server holds for a widget's window: _NET_WM_NAME, and WM_NAME must
+// say the same.
+inline std::string ServerTitle(QWidget* w) {
+  const std::string net = TextProperty(w->winId(), "_NET_WM_NAME");
+  const std::string plain = TextProperty(w->winId(), "WM_NAME");
+  return net == plain ? net : net + " | WM_NAME: " + plain;
+}
+
+struct WindowInfo {
+  bool Known = false;     // the server knows the window
+  bool Viewable = false;  // mapped, and so are all its ancestors
+  WId Parent = 0;
+  WId Root = 0;
+  QPoint TopLeft;         // on the screen
+  QSize Size;
+};
+
+inline WindowInfo Info(WId id) {
+  WindowInfo info;
+  const QString tree = Tool("xwininfo", {"-id", Hex(id), "-children"});
+  const QString stats = Tool("xwininfo", {"-id", Hex(id)});
+  if (tree.isEmpty() || stats.isEmpty()) return info;
+  info.Known = true;
+  auto number = [](const QString& text, const char* pattern) {
+    const auto m = QRegularExpression(QString::fromLatin1(pattern)).match(text);
+    return m.hasMatch() ? m.captured(1) : QString();
+  };
+  info.Root = number(tree, "Root window id: (0x[0-9a-f]+)").toULongLong(nullptr, 16);
+  info.Parent = number(tree, "Parent window id: (0x[0-9a-f]+)").toULongLong(nullptr, 16);
+  info.Viewable = number(stats, "Map State: (\\w+)") == QLatin1String("IsViewable");
+  info.TopLeft = QPoint(number(stats, "Absolute upper-left X:\\s+(-?\\d+)").toInt(),
+                        number(stats, "Absolute upper-left Y:\\s+(-?\\d+)").toInt());
+  info.Size = QSize(number(stats, "Width: (\\d+)").toInt(), number(stats, "Height: (\\d+)").toInt());
+  return info;
+}
+
+// A tray host on this display ("trayer"), running from Start until Stop or the end of the
+// object. Start returns once Qt sees the tray (the owner of _NET_SYSTEM_TRAY_S<screen>).
+class TrayHost {
+ public:
+  ~TrayHost() { Stop(); }
+
+  bool Start() {
+    FProcess.setProgram("trayer");
+    FProcess.setArguments({"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "200",
+                           "--height", "32", "--transparent", "false"});
+    FProcess.start();
+    if (!FProcess.waitForStarted(10000)) return false;
+    return testsupport::PumpUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 20000);
+  }
+
+  void Stop() {
+    if (FProcess.state() == QProcess::NotRunning) return;
+    FProcess.kill();
+    FProcess.waitForFinished(10000);
+    testsupport::PumpUntil([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, 20000);
+  }
+
+ private:
+  QProcess FProcess;
+};
+
+// The window that holds a tray icon of ours: the one top-level widget of Qt's tray icon class.
+inline QWidget* TrayIconWindow() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->inherits("QSystemTrayIconSys") && w->isVisible()) return w;
+  return nullptr;
+}
+
+// Whether the tray host has taken the icon's window in (it is no longer a child of the root
+// window) and shows it.
+inline bool Embedded(QWidget* iconWindow) {
+  if (!iconWindow) return false;
+  const WindowInfo info = Info(iconWindow->winId());
+  return info.Known && info.Parent != 0 && info.Parent != info.Root && info.Viewable && !info.Size.isEmpty();
+}
+
+// With X11TEST_SHOTS set to a folder, a screenshot of the whole screen as <folder>/<name>.png,
+// for looking at what a case showed.
+inline void Screenshot(const std::string& name) {
+  const char* folder = std::getenv("X11TEST_SHOTS");
+  if (!folder || !*folder) return;
+  testsupport::PumpFor(300);  // for the picture only: every window painted
+  Tool("import", {"-window", "root", QString::fromStdString(std::string(folder) + "/" + name + ".png")});
+}
+
+}  // namespace x11test
