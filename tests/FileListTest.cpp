@@ -293,7 +293,7 @@ TEST_F(FileList, SortByNameUsesTheLocaleWithCaseAndPathThenName) {
   List->ColumnClick(1);  // Path: x/ before y/, then by name
   EXPECT_EQ(FullRows(), (std::vector<std::string>{x + "B.wav", y + "a.wav", y + "b.wav", y + "c.wav"}));
   // Names ascending in the locale's order with case counting: the small letter before the
-  // capital (a byte order would put "B" first; ignoring case would keep the rows as they were).
+  // capital (a byte order would put "B" first, and so would ignoring case here).
   List->ColumnClick(0);
   const std::vector<std::string> rows = Rows();
   QLocale::setDefault(QLocale::system());
@@ -393,6 +393,12 @@ TEST_F(FileList, ARealMouseDragMovesTheRow) {
   // The moves past the threshold start the drag, whose loop then runs these.
   bool dropped = false;
   QTimer::singleShot(0, [&] {
+    if (List->findChildren<QDrag*>().empty()) {
+      ADD_FAILURE() << "the move past the threshold started no drag";
+      QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, start);
+      dropped = true;
+      return;
+    }
     QTest::mouseMove(window, at(1));
     QTest::mouseMove(window, at(2));
     QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at(2));
