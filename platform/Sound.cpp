@@ -212,6 +212,7 @@ bool MessageBeep(unsigned type) {
 }
 
 bool PlaySoundFile(const std::string& fileName) {
+  if (PlaySoundFileHook) return PlaySoundFileHook(fileName);
   auto job = std::make_shared<Job>();
   job->file = fileName;
   job->eventId = BeepEventId(BEEP_DEFAULT);

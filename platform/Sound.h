@@ -26,6 +26,9 @@ bool MessageBeep(unsigned type);
 // The wait is capped at the sound's length plus a margin. True when something played.
 bool PlaySoundFile(const std::string& fileName);
 
+// When set, PlaySoundFile hands the file name to it instead of playing (for tests).
+inline bool (*PlaySoundFileHook)(const std::string& fileName) = nullptr;
+
 // The playing time of a PCM WAV file in milliseconds from its header; -1 when the file is
 // not a WAV file that can be measured. The file playback's time-box is derived from it.
 long long WavDurationMs(const std::string& fileName);

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QShortcut>
+#include <QTest>
 
 #include "frontend/ResStr.h"
 #include "platform/ActionList.h"
@@ -186,6 +187,33 @@ TEST_F(ActionsTest, ListMenuItemsAndShortcuts) {
             items);
   for (QAction* a : Form->PopupMenu1->actions()) EXPECT_TRUE(a->isEnabled());
   EXPECT_EQ(Form->PopupMenu1, Form->ListViewFiles->PopupMenu);
+}
+
+// Each shortcut as a real key press on the window, through the shortcut map: a wrong context,
+// a second owner of the same key or a lost binding runs nothing.
+TEST_F(ActionsTest, RealKeyPressesReachTheirCommands) {
+  AddRows(1);
+  Form->ListViewFiles->SetSelected(0, true);
+  Form->show();
+  Form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+  Form->ListViewFiles->setFocus();
+  std::vector<std::string> ran;
+  struct Key {
+    TAction* action;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  };
+  const Key keys[] = {
+      {Form->ActionAddFiles, Qt::Key_O, Qt::ControlModifier},
+      {Form->ActionRemove, Qt::Key_Delete, Qt::NoModifier},
+      {Form->ActionClearList, Qt::Key_Delete, Qt::ControlModifier},
+      {Form->ActionDecode, Qt::Key_D, Qt::ControlModifier},
+  };
+  for (const Key& k : keys)
+    k.action->OnExecute = [&ran, k] { ran.push_back(k.action->Caption); };
+  for (const Key& k : keys) QTest::keyClick(Form.get(), k.key, k.modifiers);
+  EXPECT_EQ((std::vector<std::string>{"&Add", "&Remove", "&Clear", "&Decode"}), ran);
 }
 
 TEST_F(ActionsTest, StayOnTopTogglesAndTwoClicksRestore) {

@@ -35,6 +35,7 @@
 #include "platform/EnhListView.h"
 #include "platform/SysUtils.h"
 #include "runner/Redirect.h"
+#include "tests/ModalDriver.h"
 #include "tests/TestSupport.h"
 
 namespace batchtest {
@@ -56,14 +57,9 @@ inline QAbstractButton* ButtonWithText(QWidget* dialog, const std::string& capti
   return nullptr;
 }
 
-// What a modal dialog showed: its title, its texts (labels) and its buttons' captions.
-struct ShownDialog {
-  std::string Title;
-  std::string Text;
-  std::vector<std::string> Buttons;
-};
+using modal::Describe;
+using modal::ShownDialog;
 
-inline ShownDialog Describe(QWidget* dialog);
 
 class BatchFixture : public ::testing::Test {
  protected:
@@ -131,22 +127,7 @@ class BatchFixture : public ::testing::Test {
   // Runs `step` on the next modal dialog once it is visible, from inside its loop. The codec
   // runs at idle priority, so on a busy machine a dialog that follows a run can take long.
   static void OnModal(std::function<void(QWidget*)> step, int timeoutMs = 60000) {
-    auto* timer = new QTimer;
-    QElapsedTimer since;
-    since.start();
-    QObject::connect(timer, &QTimer::timeout, [timer, since, step, timeoutMs] {
-      QWidget* w = QApplication::activeModalWidget();
-      if (w && w->isVisible()) {
-        timer->stop();
-        timer->deleteLater();
-        step(w);
-      } else if (since.elapsed() > timeoutMs) {
-        timer->stop();
-        timer->deleteLater();
-        ADD_FAILURE() << "no modal dialog appeared";
-      }
-    });
-    timer->start(5);
+    modal::OnModal(std::move(step), timeoutMs, 0);
   }
 
   // Answers the next modal dialogs in order, each by the button with the given caption,
@@ -188,17 +169,8 @@ class BatchFixture : public ::testing::Test {
   std::unique_ptr<TFormMain> Form;
   std::vector<std::string> Errors;
   std::vector<ShownDialog> Shown;
+  modal::UnexpectedDialogGuard DialogGuard;
 };
-
-inline ShownDialog Describe(QWidget* dialog) {
-  ShownDialog d;
-  d.Title = dialog->windowTitle().toStdString();
-  for (QLabel* l : dialog->findChildren<QLabel*>())
-    if (!l->text().isEmpty()) d.Text += (d.Text.empty() ? "" : "\n") + l->text().toStdString();
-  for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
-    if (b->isVisible()) d.Buttons.push_back(b->text().toStdString());
-  return d;
-}
 
 // Script pieces for the fake codec.
 inline std::string Header(const std::string& name = "$IN") {

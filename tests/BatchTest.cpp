@@ -1,6 +1,7 @@
 // The batch with the fake codec: order of runs, booking, the log, stopping, questions,
 // output folders, failures, and one batch with the real LAME.
 #include "tests/BatchFixture.h"
+#include "tests/UrlCatcher.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -14,6 +15,7 @@
 #include "frontend/ResStr.h"
 #include "platform/EnhListView.h"
 #include "platform/Skin.h"
+#include "platform/Sound.h"
 #include "platform/TrayIcon.h"
 
 using namespace batchtest;
@@ -304,6 +306,52 @@ TEST_F(BatchTest, StopNowDuringTheSecondOfThreeBooksNothingForIt) {
   EXPECT_EQ((std::vector<std::string>{"----- bitrate statistics -----", " 128 [  116] *************", kSummary, ""}),
             LogFile());
   EXPECT_TRUE(Form->isVisible()) << "a stopped batch never closes the program";
+}
+
+// The end of a batch that ran to its end plays the completion sound and opens the output
+// folder; a batch stopped at once does neither.
+TEST_F(BatchTest, AFinishedBatchPlaysTheSoundAndOpensTheOutputFolderAStoppedOneNeither) {
+  static std::vector<std::string> played;
+  PlaySoundFileHook = [](const std::string& file) {
+    played.push_back(file);
+    return true;
+  };
+  UrlCatcher opened;
+  const std::string out = Root + "out/";
+  ASSERT_EQ(0, mkdir(out.c_str(), 0755));
+  struct Case {
+    const char* name;
+    bool stopNow;
+    std::vector<std::string> sounds, folders;
+  };
+  const Case cases[] = {
+      {"finished", false, {Prog + "complete.wav"}, {QUrl::fromLocalFile(QString::fromStdString(Root + "out")).toString().toStdString()}},
+      {"stopped now", true, {}, {}},
+  };
+  for (const Case& c : cases) {
+    played.clear();
+    opened.Opened.clear();
+    Shown.clear();
+    GlobalVars.PlaySound = true;
+    GlobalVars.AutoOpen = true;
+    GlobalVars.OutDir = out;
+    Add({Input(std::string(c.name) + ".wav", 1000, Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) + "write 2000\n" + Statistics())});
+    std::remove((Root + "go").c_str());
+    When([this] { return GlobalVars.HeaderSeen && Form->FRedirector->Active(); }, [this, &c] {
+      if (c.stopNow) {
+        Answer({"Stop now"});
+        Form->btnCancelClick();
+      } else {
+        WriteAll(Root + "go", "");
+      }
+    });
+    ClickEncode();
+    EXPECT_TRUE(PumpUntil([this] { return !Form->FRedirector->Active(); })) << c.name;
+    EXPECT_EQ(c.sounds, played) << c.name;
+    EXPECT_EQ(c.folders, opened.Opened) << c.name;
+    Form->ActionClearListExecute();
+  }
+  PlaySoundFileHook = nullptr;
 }
 
 TEST_F(BatchTest, WhenDoneEndsTheBatchAfterTheCurrentFile) {

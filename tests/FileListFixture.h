@@ -8,6 +8,7 @@
 #include "platform/EnhListView.h"
 #include "platform/SysUtils.h"
 #include "runner/Redirect.h"
+#include "tests/ModalDriver.h"
 #include "tests/TestSupport.h"
 
 #include <QCoreApplication>
@@ -127,6 +128,7 @@ class FileListFixture : public ::testing::Test {
   TdfsEnhListView* List = nullptr;
   SaveCounter Saves;
   std::vector<std::string> Errors;
+  modal::UnexpectedDialogGuard DialogGuard;
 };
 
 }  // namespace filelisttest

@@ -1,3 +1,6 @@
+#include <QDrag>
+#include <QTest>
+#include <QWindow>
 #include "tests/FileListFixture.h"
 
 #include "frontend/FileUtils.h"
@@ -39,6 +42,7 @@ class FileList : public FileListFixture {
   // The texts of every modal dialog shown while `f` runs; each is closed with its OK button.
   std::vector<std::string> ModalsDuring(const std::function<void()>& f) {
     std::vector<std::string> shown;
+    modal::ExpectDialogs answeredHere;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
       QWidget* w = QApplication::activeModalWidget();
@@ -284,16 +288,16 @@ TEST_F(FileList, SortToggleByHeaderClicks) {
 TEST_F(FileList, SortByNameUsesTheLocaleWithCaseAndPathThenName) {
   QLocale::setDefault(QLocale("de_DE"));
   const std::string y = Folder("y"), x = Folder("x");
-  for (const std::string& p : {File("c.wav", 1, y), File("B.wav", 1, y), File("a.wav", 1, y), File("b.wav", 1, x)})
+  for (const std::string& p : {File("c.wav", 1, y), File("b.wav", 1, y), File("a.wav", 1, y), File("B.wav", 1, x)})
     Form->AddFile(p);
   List->ColumnClick(1);  // Path: x/ before y/, then by name
-  EXPECT_EQ(FullRows(), (std::vector<std::string>{x + "b.wav", y + "a.wav", y + "B.wav", y + "c.wav"}));
-  List->ColumnClick(0);  // names ascending: the locale's order, not the byte order
+  EXPECT_EQ(FullRows(), (std::vector<std::string>{x + "B.wav", y + "a.wav", y + "b.wav", y + "c.wav"}));
+  // Names ascending in the locale's order with case counting: the small letter before the
+  // capital (a byte order would put "B" first, and so would ignoring case here).
+  List->ColumnClick(0);
   const std::vector<std::string> rows = Rows();
   QLocale::setDefault(QLocale::system());
-  EXPECT_EQ(rows[0], "a.wav");
-  EXPECT_EQ(rows[3], "c.wav");
-  EXPECT_TRUE((rows[1] == "b.wav" && rows[2] == "B.wav") || (rows[1] == "B.wav" && rows[2] == "b.wav"));
+  EXPECT_EQ(rows, (std::vector<std::string>{"a.wav", "b.wav", "B.wav", "c.wav"}));
 }
 
 TEST_F(FileList, SortKeepsTheSelection) {
@@ -366,6 +370,42 @@ TEST_F(FileList, DraggingARowInsideTheList) {
   List->clearSelection();
   List->DragMoveTo(List, RowCenter(2));
   List->DropAt(List, RowCenter(2));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"two.wav", "one.wav", "three.wav"}));
+}
+
+// A drag made with the mouse, through the event system: press on a selected row, a move past
+// the drag threshold starts the drag, moves inside the drag's own loop, the release drops.
+TEST_F(FileList, ARealMouseDragMovesTheRow) {
+  if (QGuiApplication::platformName() == "offscreen")
+    GTEST_SKIP() << "the offscreen platform ends every drag at once; ctest runs this case on 'minimal'";
+  for (const char* name : {"one.wav", "two.wav", "three.wav"}) Form->AddFile(File(name));
+  Form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+  ASSERT_TRUE(PumpUntil([&] { return List->visualItemRect(List->Row(2)).height() > 0; }));
+  Select({0});
+  QWindow* window = Form->windowHandle();
+  // On the row's caption, near its left end: the row's middle can lie beyond a small window.
+  auto at = [&](int row) { return List->viewport()->mapTo(Form.get(), QPoint(10, RowCenter(row).y())); };
+  const QPoint start = at(0);
+  QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, start);
+  QTest::mouseMove(window, start + QPoint(0, List->DragThreshold - 1));
+  EXPECT_TRUE(List->findChildren<QDrag*>().empty()) << "no drag within the threshold";
+  // The moves past the threshold start the drag, whose loop then runs these.
+  bool dropped = false;
+  QTimer::singleShot(0, [&] {
+    if (List->findChildren<QDrag*>().empty()) {
+      ADD_FAILURE() << "the move past the threshold started no drag";
+      QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, start);
+      dropped = true;
+      return;
+    }
+    QTest::mouseMove(window, at(1));
+    QTest::mouseMove(window, at(2));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at(2));
+    dropped = true;
+  });
+  QTest::mouseMove(window, start + QPoint(0, List->DragThreshold + 1));
+  ASSERT_TRUE(PumpUntil([&] { return dropped; }));
   EXPECT_EQ(Rows(), (std::vector<std::string>{"two.wav", "one.wav", "three.wav"}));
 }
 

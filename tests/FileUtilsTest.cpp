@@ -154,19 +154,23 @@ TEST_F(FileUtils, FileDateIsLocalTimeAtTwoSeconds) {
 
 TEST_F(FileUtils, DateTextReadsBackInTheUsersFormats) {
   const double date = 44354.0 + (13 * 3600 + 45 * 60 + 30) / 86400.0;  // 2021-06-07 13:45:30
-  for (const char* name : {"de_DE", "en_US", "C"}) {
-    QLocale::setDefault(QLocale(name));
+  struct Case {
+    const char* locale;
+    const char* text;  // the locale's short date, a blank, its short time
+  };
+  const Case cases[] = {
+      {"de_DE", "07.06.21 13:45"},
+      {"en_US", "6/7/21 1:45 PM"},
+      {"C", "7 Jun 2021 13:45:30"},
+  };
+  for (const Case& c : cases) {
+    QLocale::setDefault(QLocale(c.locale));
     const std::string text = FileDateText(date);
-    const QLocale l;
-    const std::string expected =
-        l.toString(QDateTime(QDate(2021, 6, 7), QTime(13, 45, 30)),
-                   l.dateFormat(QLocale::ShortFormat) + " " + l.timeFormat(QLocale::ShortFormat))
-            .toStdString();
-    EXPECT_EQ(text, expected) << name;
+    EXPECT_EQ(text, c.text) << c.locale;
     // Read back: as far as the text shows the time (minutes, or seconds).
     const double back = FileDateTextValue(text);
-    EXPECT_GT(back, date - 60.0 / 86400) << name << " " << text;
-    EXPECT_LE(back, date + 1e-9) << name << " " << text;
+    EXPECT_GT(back, date - 60.0 / 86400) << c.locale << " " << text;
+    EXPECT_LE(back, date + 1e-9) << c.locale << " " << text;
   }
   QLocale::setDefault(QLocale::system());
   EXPECT_EQ(FileDateTextValue("no date"), 0);

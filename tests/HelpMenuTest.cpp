@@ -14,25 +14,11 @@
 #include "platform/ExtCtrls.h"
 #include "platform/HelpWindow.h"
 #include "tests/BatchFixture.h"
+#include "tests/UrlCatcher.h"
 
 using namespace batchtest;
 
 namespace {
-
-// Takes the desktop's requests of the given schemes while it lives.
-class UrlCatcher : public QObject {
-  Q_OBJECT
- public:
-  UrlCatcher() {
-    for (const char* s : {"file", "http", "https"}) QDesktopServices::setUrlHandler(s, this, "open");
-  }
-  ~UrlCatcher() override {
-    for (const char* s : {"file", "http", "https"}) QDesktopServices::unsetUrlHandler(s);
-  }
-  std::vector<std::string> Opened;
- public slots:
-  void open(const QUrl& Url) { Opened.push_back(Url.toString().toStdString()); }
-};
 
 class HelpMenuTest : public BatchFixture {
  protected:
@@ -156,4 +142,3 @@ TEST_F(HelpMenuTest, TheMenuDropsEveryError) {
 
 }  // namespace
 
-#include "HelpMenuTest.moc"

@@ -1,7 +1,6 @@
 // A main window in a program folder of its own (with a blank in its path), whose codecs
 // "Lame.exe" and "utils.exe" are the fake codec of tests/helpers: for the window's and the
-// commands' tests. A dialog that no case answers is closed after two seconds and fails the
-// case, so a broken case cannot hang in exec().
+// commands' tests. A dialog that no case answers fails the case at once and is closed.
 #pragma once
 
 #include <QAbstractButton>
@@ -55,8 +54,6 @@ class MainWindowFixture : public ::testing::Test {
     OverrideParams({}, true);
     GlobalVars = TGlobalVars();
     MP3Settings = TMP3Settings();
-    QObject::connect(&Watchdog, &QTimer::timeout, [this] { CloseUnansweredDialog(); });
-    Watchdog.start(50);
   }
 
   void TearDown() override {
@@ -65,10 +62,8 @@ class MainWindowFixture : public ::testing::Test {
       PumpUntil([this] { return !Form->FRedirector->Active(); }, 5000);
     }
     Form.reset();
-    Watchdog.stop();
     OverrideExeName("");
     OverrideParams({}, false);
-    EXPECT_TRUE(Unanswered.empty()) << "unanswered dialog: " << Unanswered.front();
   }
 
   std::string Ini() const { return Prog + "lorvane.ini"; }
@@ -124,27 +119,7 @@ class MainWindowFixture : public ::testing::Test {
   std::string Prog, In;
   std::unique_ptr<TFormMain> Form;
   std::vector<ShownDialog> Shown;
-
- private:
-  void CloseUnansweredDialog() {
-    QWidget* w = QApplication::activeModalWidget();
-    if (!w || !w->isVisible()) {
-      Seen = nullptr;
-      return;
-    }
-    if (w != Seen) {
-      Seen = w;
-      SeenSince.start();
-    } else if (SeenSince.elapsed() > 2000) {
-      Unanswered.push_back(Describe(w).Text);
-      if (auto* d = qobject_cast<QDialog*>(w)) d->done(-99);
-    }
-  }
-
-  QTimer Watchdog;
-  QPointer<QWidget> Seen;
-  QElapsedTimer SeenSince;
-  std::vector<std::string> Unanswered;
+  modal::UnexpectedDialogGuard DialogGuard;
 };
 
 }  // namespace windowtest

@@ -363,12 +363,11 @@ TEST_F(OptionsTest, TheFolderBrowserFillsTheEditOnlyWhenConfirmed) {
 
 TEST_F(OptionsTest, OkStoresTheDialogAndWritesTheSettings) {
   const int before = Form->findChildren<TFormOptions*>().size();
+  Form->setGeometry(100, 200, 600, 400);
   WithDialog([this](TFormOptions* d) {
     // Centred on the main window by the outer sizes known before the dialog was shown (its
-    // frame comes with the showing), in the dialog's colour, filled.
-    const QRect main = Form->frameGeometry();
-    EXPECT_EQ(main.top() + (main.height() - 353) / 2, d->frameGeometry().top());
-    EXPECT_EQ(main.left() + (main.width() - 340) / 2, d->frameGeometry().left());
+    // frame comes with the showing: 340 x 353), in the dialog's colour, filled.
+    EXPECT_EQ(QPoint(100 + (600 - 340) / 2, 200 + (400 - 353) / 2), d->frameGeometry().topLeft());
     EXPECT_EQ(QColor(239, 235, 231), d->palette().color(QPalette::Window));
     EXPECT_EQ(18, d->TrackBarBitrate->maximum());
     EXPECT_EQ("Current bitrate: 128 kbit", S(d->LabelBitrate->text()));

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/TestSupport.h"
+
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -292,20 +294,37 @@ TEST_F(Placement, SavedInOrderAndReadBack) {
   EXPECT_EQ(TIniFile(other).ReadInteger("win", "width", 0), 300);
 }
 
+// A shown window's placement goes round unchanged: the stored outer bounds are applied with
+// the frame it has, saved from the frame (offscreen frames add 2 px on each side), and the
+// maximized state is kept.
 TEST_F(Placement, ShownWindowRoundTrip) {
   OverrideScreenSize(0, 0);  // the offscreen platform's own screen
-  Store("x=20\ny=30\nwidth=400\nheight=250\nmaximized=1\n");
-  LoadFormPosition("Form", &Form, "");
-  Form.show();
-  EXPECT_TRUE(Form.isMaximized());
-  SaveFormPosition("Form", &Form, "");  // the bounds as the window reports them
-  int sw, sh;
-  PrimaryScreenSize(sw, sh);
-  TIniFile ini(Folder + "lorvane.ini");
-  EXPECT_TRUE(ini.ReadBool("Form", "maximized", false));
-  EXPECT_EQ(ini.ReadInteger("Form", "width", 0), Form.frameGeometry().width());
-  EXPECT_GT(sw, 0);
-  Form.hide();
+  struct Case {
+    const char* keys;
+    bool maximized;
+  };
+  const Case cases[] = {
+      {"x=20\ny=30\nwidth=400\nheight=250\nmaximized=0\n", false},
+      {"x=20\ny=30\nwidth=400\nheight=250\nmaximized=1\n", true},
+  };
+  for (const Case& c : cases) {
+    QWidget form;
+    form.setGeometry(194, 107, 452, 261);
+    form.show();
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return form.frameGeometry().width() > form.width(); }, 5000));
+    Store(c.keys);
+    LoadFormPosition("Form", &form, "");
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return form.isMaximized() == c.maximized; }, 5000)) << c.keys;
+    if (!c.maximized) EXPECT_EQ(QRect(22, 32, 396, 246), form.geometry()) << "the client area inside the frame";
+    SaveFormPosition("Form", &form, "");
+    TIniFile ini(Folder + "lorvane.ini");
+    EXPECT_EQ(ini.ReadBool("Form", "maximized", !c.maximized), c.maximized) << c.keys;
+    if (c.maximized) continue;  // offscreen windows keep their bounds when maximized
+    EXPECT_EQ((std::vector<int>{20, 30, 400, 250}),
+              (std::vector<int>{ini.ReadInteger("Form", "x", -1), ini.ReadInteger("Form", "y", -1),
+                                ini.ReadInteger("Form", "width", -1), ini.ReadInteger("Form", "height", -1)}))
+        << c.keys;
+  }
 }
 
 }  // namespace

@@ -162,14 +162,16 @@ TEST_F(BatchDecoder, OneStartFileMessagePerEndedRunWhileRowsRemain) {
 }
 
 TEST_F(BatchDecoder, TheActionStatesAreRefreshedBeforeEveryBookingAlsoOnAStoppedBatch) {
-  // Each refresh notes whether it ran inside an end notice: the runner still active, the
-  // ended file's row still listed.
+  // Each refresh inside an end notice (the runner still active, the ended file's row still
+  // listed) notes that row and the Cancel state it computed from a cleared one.
   std::vector<std::string> duringEnd;
   auto original = Form->ActionList->OnUpdate;
   Form->ActionList->OnUpdate = [&, original] {
-    if (Form->FRedirector->Active() && GlobalVars.BatchState == BatchStopNow)
-      duringEnd.push_back(Rows().empty() ? "" : Rows()[0]);
+    const bool inEnd = Form->FRedirector->Active() && GlobalVars.BatchState == BatchStopNow;
+    if (inEnd) Form->ActionCancel->Enabled = false;
     original();
+    if (inEnd)
+      duringEnd.push_back((Rows().empty() ? "" : Rows()[0]) + (Form->ActionCancel->Enabled ? " cancel on" : " cancel off"));
   };
   Add({Input("a.mp3", 1000, DecodeHeader() + Frame(1) + Frame(10) + "hang 20000\n"), Input("b.mp3")});
   When([this] { return Running("a.mp3"); }, [this] {
@@ -178,8 +180,8 @@ TEST_F(BatchDecoder, TheActionStatesAreRefreshedBeforeEveryBookingAlsoOnAStopped
   });
   ClickEncode();
   EXPECT_TRUE(PumpUntil([this] { return !Form->FRedirector->Active(); }));
-  EXPECT_EQ((std::vector<std::string>{"a.mp3"}), duringEnd);
-  EXPECT_TRUE(Form->ActionCancel->Enabled) << "the state it has while a codec runs";
+  // Cancel stays on, as while a codec runs.
+  EXPECT_EQ((std::vector<std::string>{"a.mp3 cancel on"}), duringEnd);
   EXPECT_EQ((std::vector<std::string>{"a.mp3", "b.mp3"}), Rows()) << "nothing booked";
   Form->ActionList->OnUpdate = original;
 }
