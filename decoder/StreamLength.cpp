@@ -7,6 +7,8 @@
 #include <fstream>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 // How far behind the leading tags the first frame is looked for.
@@ -49,6 +51,9 @@ size_t FrameCountHeaderOffset(const unsigned char* P) {
 
 TStreamLayout ReadStreamLayout(const std::string& FileName) {
   TStreamLayout Layout;
+  // Opening a FIFO would wait for a writer.
+  struct stat St;
+  if (::stat(FileName.c_str(), &St) != 0 || !S_ISREG(St.st_mode)) return Layout;
   std::ifstream File(FileName, std::ios::binary | std::ios::ate);
   if (!File) return Layout;
   Layout.FileSize = File.tellg();

@@ -4,6 +4,8 @@
 #include <exception>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "encoder/EncoderOptions.h"
 #include "frontend/ResStr.h"
 #include "frontend/globals.h"
@@ -16,7 +18,10 @@ const std::string& TFormMain::CodecPath() const { return GlobalVars.EncoderPath;
 
 std::string TFormMain::SourceRefusal(const std::string& Source) const {
   // The codec reads a file without this header as raw samples and makes an MP3 of noise from
-  // it, so such a file is not run. One that cannot be read here is left to the codec.
+  // it, so such a file is not run. One that cannot be read here is left to the codec, and so
+  // is one that is no regular file: opening a FIFO would wait for a writer.
+  struct stat St;
+  if (::stat(Source.c_str(), &St) != 0 || !S_ISREG(St.st_mode)) return {};
   std::ifstream File(Source, std::ios::binary);
   if (!File) return {};
   char Head[12] = {};

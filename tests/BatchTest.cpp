@@ -872,6 +872,14 @@ TEST_F(BatchOutputs, ASourceWithoutAWaveHeaderIsNotRunAndKeepsItsSource) {
   }
 }
 
+TEST_F(BatchOutputs, TheHeaderCheckLeavesASourceThatIsNoRegularFileToTheCodec) {
+  // Opening a FIFO for its header would wait for a writer, with the window frozen.
+  const std::string fifo = In + "fifo.wav";
+  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0666));
+  EXPECT_EQ("", Form->SourceRefusal(fifo));
+  EXPECT_EQ("", Form->SourceRefusal(In + "missing.wav"));
+}
+
 TEST_F(BatchOutputs, ARefusedFirstRowLetsTheNextOneRun) {
   const std::string bad = Input("a.wav", 1, RunWriting(2000)), good = Input("b.wav", 1000, RunWriting(2000));
   WriteAll(bad, "not a wave at all");

@@ -415,6 +415,9 @@ TEST(ReadStreamLayout, FindsTheFirstFrameItsHeaderAndTheTagsAtTheEnd) {
   testsupport::WriteAll(path, std::string(3000, 'W'));
   EXPECT_FALSE(ReadStreamLayout(path).FrameFound);
   EXPECT_FALSE(ReadStreamLayout(path + ".missing").FrameFound);
+  // A FIFO is not opened: that would wait for a writer.
+  ASSERT_EQ(0, ::mkfifo((path + ".fifo").c_str(), 0666));
+  EXPECT_FALSE(ReadStreamLayout(path + ".fifo").FrameFound);
 }
 
 }  // namespace
