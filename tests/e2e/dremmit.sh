@@ -73,7 +73,6 @@ grep -qx 'LastOpenDir=' <<<"$ini" || { echo "no LastOpenDir in the settings: $in
 # output folder, an MP3 with 12 kB of its middle overwritten by random bytes (which the codec
 # decodes short without a word), a WAV file named .mp3, and a healthy VBR file beside them.
 # The batch ends with the error question.
-. "$(dirname "$0")/outputs.inc"
 dremmit_outputs() {
   local p="$tmp/Program Files/Dremmit outputs" o="$tmp/o"
   mkdir -p "$p" "$o/one" "$o/two" "$o/out"

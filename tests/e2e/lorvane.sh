@@ -135,7 +135,6 @@ if [ $fail -ne 0 ] && [ -s "$tmp/names-stderr.txt" ]; then echo "stderr of the p
 # With "Delete source" on: one name in two folders gives one output in the output folder, and
 # 100 kB of random bytes are named x.wav (real lame); an old output that a run did not write
 # (the fake codec, which ends well without writing). The batch ends with the error question.
-. "$(dirname "$0")/outputs.inc"
 lorvane_outputs() {
   local p="$tmp/Program Files/Lorvane outputs" o="$tmp/o"
   mkdir -p "$p" "$o/one" "$o/two" "$o/out"
