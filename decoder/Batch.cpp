@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "decoder/DecoderRun.h"
+#include "decoder/StreamLength.h"
 #include "frontend/ResStr.h"
 #include "frontend/globals.h"
 #include "frontend/main.h"
@@ -20,17 +21,21 @@ constexpr const char* kDecodeSwitch = " --decode";
 
 const std::string& TFormMain::CodecPath() const { return GlobalVars.DecoderPath; }
 
+// A file that is no MP3 stream shows itself in the codec's run: no frame counter, a damage
+// line, or a decode short of the stream. Nothing is refused before the run.
+std::string TFormMain::SourceRefusal(const std::string&) const { return {}; }
+
 bool TFormMain::StartNextFile() {
-  if (!TakeNextRow()) return false;
-  const std::string Folder = RunOutputFolder(0);
-  // The codec reads the first row and writes beside it, or into the output folder.
-  const std::string Output = Folder + ChangeFileExt(ListViewFiles->Caption(0), SOutputExt);
+  // The first row that may run, its output folder made.
+  std::string Output;
+  if (!TakeRunnableRow(Output)) return false;
   FRedirector->SetCommandLine(
       CodecCommandLine(GlobalVars.DecoderPath, kDecodeSwitch, RowFullPath(0), Output));
-  // The parser's state of the run before.
+  // The parser's state for a new run.
   GlobalVars.HeaderSeen = false;
   GlobalVars.CurrentFailed = false;
   StreamDamaged = false;
+  FrameCounter = TFrameCounter();
   LaunchRun(Output);
   return true;
 }
@@ -42,9 +47,13 @@ void TFormMain::RedirectorTerminated(QObject*) {
     ActionList->Update();
     // Stopped by the user: nothing is booked.
     if (GlobalVars.BatchState == BatchStopNow) return;
-    // A run the parser stopped on a damaged stream left a cut output.
+    // Judge the run. One the parser stopped on a damaged stream, or one that decoded fewer
+    // frames than the stream holds, left a cut output.
     JudgeRun();
-    if (StreamDamaged) GlobalVars.CurrentFailed = true;
+    if (StreamDamaged ||
+        (!GlobalVars.CurrentFailed &&
+         DecodeEndedShort(FrameCounter, ReadStreamLayout(GlobalVars.CurrentFile))))
+      GlobalVars.CurrentFailed = true;
     if (!GlobalVars.CurrentFailed) {
       RemoveDoneRow(GlobalVars.DeleteSource);
       CountDoneFile();

@@ -4,6 +4,7 @@
 // to the batch log.
 #include <QLabel>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string_view>
@@ -15,11 +16,15 @@
 #include "runner/Redirect.h"
 
 bool StreamDamaged = false;
+TFrameCounter FrameCounter;
 
 namespace {
 
 // Lines are tested by their first characters, exactly and with case.
 constexpr std::string_view kDamagedStream = "bitstream problem:";
+// The codec's own words when it skips damaged bytes.
+constexpr std::string_view kCodecResyncing = "hip: bitstream problem, resyncing skipping ";
+constexpr std::string_view kKbps = " kbps";
 constexpr std::string_view kProgressHeader = "Frame# ";
 constexpr std::string_view kOutputLine = "output: ";
 constexpr std::string_view kInputLine = "input: ";
@@ -46,12 +51,33 @@ int64_t Pos(const std::string& L, char C) {
   return P == std::string::npos ? 0 : static_cast<int64_t>(P) + 1;
 }
 
+// The bitrate that a counter line shows before " kbps", 0 when it shows none.
+int32_t LineKbps(const std::string& L) {
+  const size_t End = L.find(kKbps);
+  if (End == std::string::npos) return 0;
+  const std::string_view Before = std::string_view(L).substr(0, End);
+  const size_t Blank = Before.rfind(' ');
+  return DecimalOrZero(std::string(Before.substr(Blank == std::string_view::npos ? 0 : Blank + 1)));
+}
+
+// Keeps the highest counter of the run: a line cut in two by the pipe shows less, never more.
+void NoteCounter(int32_t Frame, int32_t Total, int32_t Kbps) {
+  if (Total <= 0) return;
+  FrameCounter.Frame = std::max(FrameCounter.Frame, Frame);
+  FrameCounter.Total = std::max(FrameCounter.Total, Total);
+  if (Kbps <= 0) return;
+  if (FrameCounter.Kbps == 0)
+    FrameCounter.Kbps = Kbps;
+  else if (Kbps != FrameCounter.Kbps)
+    FrameCounter.KbpsVaried = true;
+}
+
 }  // namespace
 
 void TFormMain::RedirectorOutput(QObject*, const char* Buffer, uint32_t Size) {
   for (const std::string& Line : ChunkLines(Buffer, Size)) {
     if (IsBlankLine(Line)) continue;
-    if (Line.starts_with(kDamagedStream)) {
+    if (Line.starts_with(kDamagedStream) || Line.starts_with(kCodecResyncing)) {
       // The end of the run is reported later, after the output still in the pipes.
       if (!StreamDamaged && FRedirector->Active()) FRedirector->Terminate(0);
       StreamDamaged = true;
@@ -83,6 +109,7 @@ void TFormMain::ProgressLine(const std::string& L, int) {
   }
   const int32_t C = DecimalOrZero(Current);
   const int32_t T = DecimalOrZero(Total);
+  NoteCounter(C, T, LineKbps(L));
   // The file's percent: c * 100 is a 32-bit product and wraps as such; an exact half rounds to even.
   if (T > 0) {
     const auto Scaled = static_cast<int32_t>(static_cast<uint32_t>(C) * 100u);

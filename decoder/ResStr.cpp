@@ -85,3 +85,7 @@ const char* const SBrowseCaption = "Browse for folder";
 const char* const SLameExe = "Lame.exe";
 const char* const SUtilsExe = "utils.exe";
 const char* const SCompleteSound = "complete.wav";
+
+const char* const SOutputTaken =
+    "\"%s\" was not decoded: its output \"%s\" was already written from another file in this batch.";
+const char* const SNotAWave = "";

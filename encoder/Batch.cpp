@@ -1,6 +1,10 @@
 // The encoder program's start of a file and its end-of-run booking. The steps they share
 // with the decoder program live in frontend/Batch.cpp.
+#include <cstring>
 #include <exception>
+#include <fstream>
+
+#include <sys/stat.h>
 
 #include "encoder/EncoderOptions.h"
 #include "frontend/ResStr.h"
@@ -12,16 +16,31 @@
 
 const std::string& TFormMain::CodecPath() const { return GlobalVars.EncoderPath; }
 
+std::string TFormMain::SourceRefusal(const std::string& Source) const {
+  // The codec reads a file without this header as raw samples and makes an MP3 of noise from
+  // it, so such a file is not run. One that cannot be read here is left to the codec, and so
+  // is one that is no regular file: opening a FIFO would wait for a writer.
+  struct stat St;
+  if (::stat(Source.c_str(), &St) != 0 || !S_ISREG(St.st_mode)) return {};
+  std::ifstream File(Source, std::ios::binary);
+  if (!File) return {};
+  char Head[12] = {};
+  File.read(Head, sizeof Head);
+  const bool Wave = File.gcount() == sizeof Head && std::memcmp(Head, "RIFF", 4) == 0 &&
+                    std::memcmp(Head + 8, "WAVE", 4) == 0;
+  return Wave ? std::string() : Format(SNotAWave, Source);
+}
+
 bool TFormMain::StartNextFile() {
-  if (!TakeNextRow()) return false;
-  const std::string Folder = RunOutputFolder(0);
-  // The codec reads the first row and writes beside it, or into the output folder.
+  // The first row that may run, its output folder made.
+  std::string Output;
+  if (!TakeRunnableRow(Output)) return false;
+  // The command line.
   std::string Switches;
   BuildEncoderOptions(Switches);
-  const std::string Output = Folder + ChangeFileExt(ListViewFiles->Caption(0), SOutputExt);
   FRedirector->SetCommandLine(
       CodecCommandLine(GlobalVars.EncoderPath, Switches, RowFullPath(0), Output));
-  // The parser's state of the run before.
+  // The parser's state for a new run.
   GlobalVars.HeaderSeen = false;
   GlobalVars.InStatistics = false;
   GlobalVars.CurrentFailed = false;

@@ -84,3 +84,7 @@ const char* const SBrowseCaption = "Browse for folder";
 const char* const SLameExe = "Lame.exe";
 const char* const SUtilsExe = "utils.exe";
 const char* const SCompleteSound = "complete.wav";
+
+const char* const SOutputTaken =
+    "\"%s\" was not encoded: its output \"%s\" was already written from another file in this batch.";
+const char* const SNotAWave = "\"%s\" was not encoded: it is not a WAV file (it has no RIFF/WAVE header).";

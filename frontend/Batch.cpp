@@ -140,15 +140,18 @@ void TFormMain::EncodeFiles() {
   const int32_t StateBefore = GlobalVars.BatchState;
   GlobalVars.BatchState = BatchWorking;
   FFailedInBatch.clear();
+  FWrittenInBatch.clear();
   // A failure here leaves the batch before its loop, for the application's handler; the
-  // batch never ran, so the state goes back to what it was. With no row that can run, the
-  // batch is over before it began.
+  // batch never ran, so the state goes back to what it was. With no row that can run (every
+  // row refused before its run), the batch is over before it began.
+  bool Started = false;
   try {
-    if (!StartNextFile()) FinishBatch();
+    Started = StartNextFile();
   } catch (...) {
     GlobalVars.BatchState = StateBefore;
     throw;
   }
+  if (!Started) FinishBatch();
   ActionListUpdate();
   // Everything of the batch happens in here: output, end notices, next-file messages,
   // the user's commands, the timer.
@@ -215,6 +218,47 @@ void TFormMain::BookSpecialFirstRow() {
   MoveFileToEnd(GlobalVars.CurrentFile);
 }
 
+bool TFormMain::TakeRunnableRow(std::string& Output) {
+  while (TakeNextRow()) {
+    Output = RunOutputFolder(0) + ChangeFileExt(ListViewFiles->Caption(0), SOutputExt);
+    // A second run on that output would destroy the audio of the first.
+    if (OutputWrittenInBatch(Output)) {
+      RefuseRow(Format(SOutputTaken, RowFullPath(0), Output));
+      continue;
+    }
+    const std::string Refusal = SourceRefusal(RowFullPath(0));
+    if (Refusal.empty()) return true;
+    RefuseRow(Refusal);
+  }
+  return false;
+}
+
+void TFormMain::RefuseRow(const std::string& Line) {
+  const std::string FullPath = RowFullPath(0);
+  GlobalVars.ErrorsOccurred = true;
+  GlobalVars.FailedFiles += 1;
+  GlobalVars.FinishedBytes += ListViewFiles->Data(0)->Size;
+  FFailedInBatch.push_back(FullPath);
+  MoveFileToEnd(FullPath);
+  GlobalVars.LogLines.Add(Line);
+  if (HasRunnableRow()) GlobalVars.LogLines.Add("");
+}
+
+bool TFormMain::OutputWrittenInBatch(const std::string& Output) const {
+  const TFileStamp Stamp = FileStamp(Output);
+  return Stamp.Exists && std::any_of(FWrittenInBatch.begin(), FWrittenInBatch.end(),
+                                     [&Stamp](const TFileStamp& Written) {
+                                       return Written.Dev == Stamp.Dev && Written.Ino == Stamp.Ino;
+                                     });
+}
+
+bool TFormMain::RunWroteOutput() const {
+  // An old output that the run left as it was is not the run's work: the codec may end well
+  // without writing a byte.
+  const TFileStamp After = FileStamp(FRunOutput);
+  return After.Exists && After.Size > 0 && !(FRunOutputBefore.Exists && After == FRunOutputBefore);
+}
+
 bool TFormMain::HasRunnableRow() const {
   for (int Row = 0; Row < ListViewFiles->Count(); ++Row)
     if (std::find(FFailedInBatch.begin(), FFailedInBatch.end(), RowFullPath(Row)) ==
@@ -239,6 +283,7 @@ std::string TFormMain::CodecCommandLine(const std::string& Codec, const std::str
 }
 
 void TFormMain::LaunchRun(const std::string& Output) {
+  FRunOutputBefore = FileStamp(Output);
   FRedirector->Execute();
   GlobalVars.CurrentFile = RowFullPath(0);
   GlobalVars.CurrentName = ListViewFiles->Caption(0);
@@ -250,19 +295,19 @@ void TFormMain::LaunchRun(const std::string& Output) {
 
 void TFormMain::JudgeRun() {
   // A run that never showed the progress header did not encode the file. Neither did one
-  // whose codec failed, died of a signal we did not send, or left no output: its source must
+  // whose codec failed, died of a signal we did not send, or wrote no output: its source must
   // not be deleted.
   const TProcessExitStatus& Status = FRedirector->ExitStatus();
   // A status that could not be read proves nothing: the run counts as failed.
   if (Status.Unknown) GlobalVars.LogLines.Add(Format(SExitStatusUnknown, GlobalVars.CurrentFile));
   const bool StatusFailed = Status.Unknown || Status.Aborted ||
                             (Status.Exited ? Status.ExitCode != 0 : !Status.KilledByUs);
-  if (!GlobalVars.HeaderSeen || StatusFailed || !FileExists(FRunOutput) ||
-      GetFileSizeByName(FRunOutput) <= 0)
-    GlobalVars.CurrentFailed = true;
+  if (!GlobalVars.HeaderSeen || StatusFailed || !RunWroteOutput()) GlobalVars.CurrentFailed = true;
 }
 
 void TFormMain::RemoveDoneRow(bool DeleteSourceFile) {
+  // The output now holds this source's audio: no later run of the batch may write over it.
+  FWrittenInBatch.push_back(FileStamp(FRunOutput));
   if (DeleteSourceFile) std::remove(GlobalVars.CurrentFile.c_str());
   RemoveDoneFile(GlobalVars.CurrentFile);
 }

@@ -235,17 +235,6 @@ void TFormMain::HandleUrlDrop(const QMimeData* Data) {
 
 // ---- The list file ----
 
-namespace {
-
-TFormMain::TFileStamp StampOf(const std::string& FileName) {
-  struct stat st {};
-  if (stat(FileName.c_str(), &st) != 0) return {};
-  return {static_cast<unsigned long long>(st.st_ino), static_cast<unsigned long long>(st.st_size),
-          static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
-}
-
-}  // namespace
-
 std::string TFormMain::ListFileLine(const TFileItem& Item) {
   // A name with a line break in it would split into two rows: such a row is stored encoded.
   return EncodeLineText(Item.Path + Item.FileName) + "\r\n";
@@ -270,14 +259,14 @@ void TFormMain::DropFirstListFileLine(size_t LineLength) {
 void TFormMain::SaveFileList() {
   const std::string FileName = ListFileName();
   // Every deleted row posts a save of its own, after the one its operation already made.
-  if (FListSavedGeneration == ListViewFiles->Generation() && FListSavedStamp.MTimeNs >= 0 &&
-      StampOf(FileName) == FListSavedStamp)
+  if (FListSavedGeneration == ListViewFiles->Generation() && FListSavedStamp.Exists &&
+      FileStamp(FileName) == FListSavedStamp)
     return;
   FListSavedGeneration = UINT64_MAX;
   SaveTextToFile(FileName, ListFileImage());
   TIniFile(IniFileName()).EraseSection("Files");
   FListSavedGeneration = ListViewFiles->Generation();
-  FListSavedStamp = StampOf(FileName);
+  FListSavedStamp = FileStamp(FileName);
 }
 
 void TFormMain::WMSaveList() { SaveFileList(); }

@@ -41,6 +41,13 @@ int64_t GetFileSizeByName(const std::string& FileName) {
   return static_cast<int64_t>(st.st_size);
 }
 
+TFileStamp FileStamp(const std::string& FileName) {
+  struct stat St;
+  if (::stat(FileName.c_str(), &St) != 0 || !S_ISREG(St.st_mode)) return {};
+  const auto Ns = [](const timespec& T) { return int64_t{T.tv_sec} * 1000000000 + T.tv_nsec; };
+  return {true, St.st_dev, St.st_ino, St.st_size, Ns(St.st_mtim), Ns(St.st_ctim)};
+}
+
 bool DeleteIfEmpty(const std::string& FileName) {
   if (!FileExists(FileName) || GetFileSizeByName(FileName) != 0) return false;
   return unlink(FileName.c_str()) == 0;

@@ -21,6 +21,15 @@ void BuildDialogFilter(const TStringList& List, std::string& Filter);
 double GetFileDateTime(const std::string& FileName);
 // Size in bytes of the named entry (folders too), the full 64 bits; -1 when there is none.
 int64_t GetFileSizeByName(const std::string& FileName);
+// A regular file as stat saw it: which file it is, its size and its times. A missing name or
+// one that is no regular file gives the stamp with Exists false.
+struct TFileStamp {
+  bool Exists = false;
+  uint64_t Dev = 0, Ino = 0;
+  int64_t Size = 0, MtimeNs = 0, CtimeNs = 0;
+  bool operator==(const TFileStamp&) const = default;
+};
+TFileStamp FileStamp(const std::string& FileName);
 // Deletes the file when it exists and is empty; whether it was deleted.
 bool DeleteIfEmpty(const std::string& FileName);
 // Whether the lower-cased extension (dot included) occurs anywhere in the pattern part of an

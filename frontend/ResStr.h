@@ -102,3 +102,10 @@ extern const char* const SBrowseCaption;      // "Browse for folder" | same
 extern const char* const SLameExe;            // "Lame.exe" | same (unused by the decoder)
 extern const char* const SUtilsExe;           // "utils.exe" | same
 extern const char* const SCompleteSound;      // "complete.wav" | same
+
+// ---- Rows refused before their run ------------------------------------------------------
+// "\"%s\" was not encoded: its output \"%s\" was already written from another file in this batch."
+// | "\"%s\" was not decoded: its output \"%s\" was already written from another file in this batch."
+extern const char* const SOutputTaken;
+// "\"%s\" was not encoded: it is not a WAV file (it has no RIFF/WAVE header)." | encoder only (decoder: "")
+extern const char* const SNotAWave;

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "frontend/FileUtils.h"
+
 class QLabel;
 class QMenu;
 class QAction;
@@ -206,11 +208,7 @@ class TFormMain : public QWidget {
   // What the last save wrote: the rows' generation and the file as it stood afterwards. A
   // save that would write the same bytes to the unchanged file is skipped.
   uint64_t FListSavedGeneration = UINT64_MAX;
-  struct TFileStamp {
-    unsigned long long Inode = 0, Size = 0;
-    long long MTimeNs = -1;
-    bool operator==(const TFileStamp&) const = default;
-  } FListSavedStamp;
+  TFileStamp FListSavedStamp;
   // ===== end FileSources.cpp =====
 
   // ===== Batch.cpp (shared) and encoder/Batch.cpp, decoder/Batch.cpp (variants) =====
@@ -251,8 +249,23 @@ class TFormMain : public QWidget {
   void StartPostedFile();              // WM_NEXTFILE, WM_STARTFILE
   void LogSummaryLine();               // the statistics line of a done file (encoder)
 
+  // Row 0 may run and Output is its output path; rows that may not are refused on the way.
+  // False when no row is left to run.
+  bool TakeRunnableRow(std::string& Output);
+  // Why the source of row 0 may not run (a log line), or empty. Variant.
+  std::string SourceRefusal(const std::string& Source) const;
+  // Books row 0 as failed without running it, with Line in the log.
+  void RefuseRow(const std::string& Line);
+  // Whether Output is a file that a done run of this batch wrote.
+  bool OutputWrittenInBatch(const std::string& Output) const;
+  // Whether the run that just ended wrote its output: there, not empty, and not the file
+  // that stood there before the run.
+  bool RunWroteOutput() const;
+
   std::string FRunOutput;                   // output path of the running file
+  TFileStamp FRunOutputBefore;              // what stood at FRunOutput when the run started
   std::vector<std::string> FFailedInBatch;  // full paths booked as failed in this batch
+  std::vector<TFileStamp> FWrittenInBatch;  // outputs of the done runs of this batch
   // ===== end Batch =====
 
   // ===== encoder/OutputParser.cpp, decoder/OutputParser.cpp (variant) =====

@@ -95,10 +95,12 @@ class BatchFixture : public ::testing::Test {
     unsetenv("FAKECODEC_LOG");
   }
 
-  // An input file of `size` bytes; with a script, the fake codec runs it for this input.
+  // An input file of `size` bytes (a WAV file's head when it is named so); with a script,
+  // the fake codec runs it for this input.
   std::string Input(const std::string& name, size_t size = 1000, const std::string& script = "") {
     const std::string path = In + name;
-    WriteAll(path, std::string(size, 'W'));
+    const bool wav = name.size() >= 4 && QString::fromStdString(name.substr(name.size() - 4)).toLower() == ".wav";
+    WriteAll(path, wav ? testsupport::WaveBytes(size) : std::string(size, 'W'));
     if (!script.empty()) WriteAll(path + ".fake", script);
     return path;
   }

@@ -597,7 +597,11 @@ TEST_F(BatchTest, RemovingAFailedRowDuringTheBatchNeitherHangsNorSkipsRows) {
 }
 
 TEST_F(BatchTest, AnEmptyBatchComputesNoPercentAndCompletes) {
-  Add({Input("a.wav", 0, GoodRun()), Input("b.wav", 0, GoodRun())});
+  // The rows were listed while their files were empty; the files have a WAV head by now.
+  const std::string a = Input("a.wav", 0, GoodRun()), b = Input("b.wav", 0, GoodRun());
+  Add({a, b});
+  WriteAll(a, testsupport::WaveBytes(44));
+  WriteAll(b, testsupport::WaveBytes(44));
   GlobalVars.BatchPercent = 37;
   Form->ProgressBarBatch->setValue(370);
   ClickEncode();
@@ -769,6 +773,175 @@ TEST_F(BatchTest, TheCancelCommandDoesNothingOutsideABatch) {
   Form->ActionCancelExecute();
   EXPECT_TRUE(Shown.empty());
   EXPECT_EQ(BatchFinished, GlobalVars.BatchState);
+}
+
+}  // namespace
+
+// ---- Outputs that collide or are stale, sources that are no WAV ------------------------------
+
+namespace {
+
+class BatchOutputs : public BatchFixture {
+ protected:
+  void SetUp() override {
+    BatchFixture::SetUp();
+    GlobalVars.DeleteSource = true;
+  }
+
+  // A run that writes `bytes` bytes of output, so the output tells which run wrote it.
+  static std::string RunWriting(int bytes) {
+    return Header() + Progress(50) + "write " + std::to_string(bytes) + "\n" + Progress(100) + Statistics();
+  }
+
+  bool LogHas(const std::string& line) {
+    const std::vector<std::string> log = GlobalVars.LogLines.Lines();
+    return std::find(log.begin(), log.end(), line) != log.end();
+  }
+};
+
+TEST_F(BatchOutputs, ASecondRowWithTheSameOutputIsRefusedAndKeepsItsSource) {
+  // One name in two folders with an output folder, and two names that differ only in case;
+  // the second clashing row is also refused when it is added while the first runs.
+  struct Case {
+    const char* name;
+    std::string first, second;  // names below In
+    bool outDir;
+    bool addedDuringTheBatch;
+  } cases[] = {
+      {"two folders", "one/x.wav", "two/x.wav", true, false},
+      {"letter case", "Song.wav", "Song.WAV", false, false},
+      {"added while the first runs", "one/y.wav", "two/y.wav", true, true},
+  };
+  ASSERT_EQ(0, system(("mkdir -p '" + In + "one' '" + In + "two' '" + Root + "out'").c_str()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GlobalVars.OutDir = c.outDir ? Root + "out/" : "";
+    const std::string first = Input(c.first, 1000,
+                                    c.addedDuringTheBatch ? Header() + Progress(10) + "waitfile " + Root +
+                                                                "go\nwrite 2000\n" + Progress(100)
+                                                          : RunWriting(2000));
+    const std::string second = Input(c.second, 1000, RunWriting(3000));
+    const std::string output =
+        (c.outDir ? Root + "out/" : In) + ChangeFileExt(ExtractFileName(first), ".mp3");
+    std::remove(RunLog.c_str());
+    std::remove((Root + "go").c_str());
+    Add({first});
+    if (c.addedDuringTheBatch)
+      When([this] { return Form->FRedirector->Active(); }, [this, second] {
+        Form->AddFile(second);
+        WriteAll(Root + "go", "");
+      });
+    else
+      Add({second});
+    Answer({"&No"});
+
+    ClickEncode();
+
+    EXPECT_TRUE(Errors.empty());
+    EXPECT_EQ(BatchFinished, GlobalVars.BatchState);
+    EXPECT_EQ(1u, Runs().size()) << "the second row never runs";
+    EXPECT_EQ(2000, GetFileSizeByName(output)) << "the first run's output stays";
+    EXPECT_FALSE(FileExists(first));
+    EXPECT_TRUE(FileExists(second)) << "its audio is in no output";
+    EXPECT_EQ((std::vector<std::string>{ExtractFileName(second)}), Rows());
+    EXPECT_EQ(1, GlobalVars.DoneFiles);
+    EXPECT_EQ(1, GlobalVars.FailedFiles);
+    EXPECT_TRUE(LogHas("\"" + second + "\" was not encoded: its output \"" + output +
+                       "\" was already written from another file in this batch."));
+    EXPECT_EQ(1u, Shown.size()) << "the view-the-log question";
+    Shown.clear();
+    Form->ActionClearListExecute();
+    PumpUntil([] { return false; }, 20);
+  }
+}
+
+TEST_F(BatchOutputs, AnOldOutputThatTheRunLeftAloneIsNotItsWork) {
+  // The user lets the run overwrite an old output; a codec that ends well without writing
+  // leaves the old file, which must not count as this run's output.
+  struct Case {
+    const char* name;
+    std::string script;
+    bool done;
+  } cases[] = {
+      {"nothing written", Header() + Progress(100) + Statistics(), false},
+      {"rewritten at the old size", RunWriting(13), true},
+      {"written anew", RunWriting(2000), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string in = Input("a.wav", 1000, c.script);
+    WriteAll(In + "a.mp3", "old mp3 bytes");
+    Add({in});
+    Answer(c.done ? std::vector<std::string>{"&Yes"} : std::vector<std::string>{"&Yes", "&No"});
+    ClickEncode();
+    EXPECT_EQ(c.done ? 1 : 0, GlobalVars.DoneFiles);
+    EXPECT_EQ(!c.done, FileExists(in)) << "the source goes only after a run that wrote its output";
+    if (!c.done) {
+      EXPECT_EQ("old mp3 bytes", ReadAll(In + "a.mp3"));
+      EXPECT_TRUE(LogHas("An error occurred while trying to encode \"" + in + "\"!"));
+    }
+    Form->ActionClearListExecute();
+    PumpUntil([] { return false; }, 20);
+  }
+}
+
+TEST_F(BatchOutputs, ASourceWithoutAWaveHeaderIsNotRunAndKeepsItsSource) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool runs;
+  } cases[] = {
+      {"random bytes", std::string("\x93\x11\xfe\x02 noise that lame reads as raw samples ") + std::string(500, '\x7f'), false},
+      {"RIFF of another kind", std::string("RIFF\x10\0\0\0AVI LIST", 16) + std::string(500, 'v'), false},
+      {"RF64", std::string("RF64\xff\xff\xff\xffWAVEds64", 16) + std::string(500, 'w'), false},
+      {"shorter than a header", "RIFF", false},
+      {"a WAV head", testsupport::WaveBytes(600), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(RunLog.c_str());
+    std::remove((In + "x.mp3").c_str());
+    const std::string in = Input("x.wav", 1, RunWriting(2000));
+    WriteAll(in, c.bytes);
+    Add({in});
+    if (!c.runs) Answer({"&No"});
+    ClickEncode();
+    EXPECT_EQ(BatchFinished, GlobalVars.BatchState);
+    EXPECT_EQ(c.runs ? 1u : 0u, Runs().size());
+    EXPECT_EQ(!c.runs, FileExists(in));
+    EXPECT_EQ(c.runs, FileExists(In + "x.mp3"));
+    if (!c.runs) {
+      EXPECT_EQ(1, GlobalVars.FailedFiles);
+      EXPECT_EQ((std::vector<std::string>{"x.wav"}), Rows());
+      EXPECT_TRUE(LogHas("\"" + in + "\" was not encoded: it is not a WAV file (it has no RIFF/WAVE header)."));
+    }
+    Form->ActionClearListExecute();
+    PumpUntil([] { return false; }, 20);
+  }
+}
+
+TEST_F(BatchOutputs, TheHeaderCheckLeavesASourceThatIsNoRegularFileToTheCodec) {
+  // Opening a FIFO for its header would wait for a writer, with the window frozen.
+  const std::string fifo = In + "fifo.wav";
+  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0666));
+  EXPECT_EQ("", Form->SourceRefusal(fifo));
+  EXPECT_EQ("", Form->SourceRefusal(In + "missing.wav"));
+}
+
+TEST_F(BatchOutputs, ARefusedFirstRowLetsTheNextOneRun) {
+  const std::string bad = Input("a.wav", 1, RunWriting(2000)), good = Input("b.wav", 1000, RunWriting(2000));
+  WriteAll(bad, "not a wave at all");
+  Add({bad, good});
+  Answer({"&No"});
+  ClickEncode();
+  EXPECT_EQ(1u, Runs().size());
+  EXPECT_EQ(1, GlobalVars.DoneFiles);
+  EXPECT_EQ(1, GlobalVars.FailedFiles);
+  EXPECT_EQ((std::vector<std::string>{"a.wav"}), Rows());
+  const std::vector<std::string> log = GlobalVars.LogLines.Lines();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ("\"" + bad + "\" was not encoded: it is not a WAV file (it has no RIFF/WAVE header).", log[0]);
+  EXPECT_EQ("", log[1]) << "an empty line before the next file";
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ class MainWindowFixture : public ::testing::Test {
 
   // An input file of the accepted type.
   std::string Wav(const std::string& name) {
-    WriteAll(In + name, std::string(1000, 'W'));
+    WriteAll(In + name, testsupport::WaveBytes(1000));
     return In + name;
   }
 

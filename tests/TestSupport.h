@@ -25,6 +25,14 @@ inline void WriteAll(const std::string& path, const std::string& text) {
 }
 
 // Handles events for the given time.
+// `size` bytes that start as a WAV file does ("RIFF", a length, "WAVE") when there is room,
+// filled with 'W': what the encoder accepts as a source.
+inline std::string WaveBytes(size_t size) {
+  std::string bytes(size, 'W');
+  if (size >= 12) bytes.replace(0, 12, std::string("RIFF\0\0\0\0WAVE", 12));
+  return bytes;
+}
+
 inline void PumpFor(int ms) {
   QElapsedTimer t;
   t.start();

@@ -191,14 +191,21 @@ TEST_F(BatchDecoder, AStreamStoppedOnABitstreamProblemKeepsItsSourceAndIsBookedA
     const char* name;
     std::string script;
     bool stopped;
+    bool cutOutputStays;
   } cases[] = {
-      {"before the header", DecodeHeader() + "err bitstream problem: resyncing...\\n\nhang 20000\n", true},
+      {"before the header", DecodeHeader() + "err bitstream problem: resyncing...\\n\nhang 20000\n", true, false},
       // A frame line ends in backspaces, not a line end: the message begins its own line only
       // after a line feed, however the runner happens to cut the output into chunks.
       {"after the header",
-       DecodeHeader() + Frame(1) + Frame(40) + "write 700\nerr \\nbitstream problem: resyncing...\\n\nhang 20000\n", true},
+       DecodeHeader() + Frame(1) + Frame(40) + "write 700\nerr \\nbitstream problem: resyncing...\\n\nhang 20000\n", true,
+       true},
+      {"in the codec's own words",
+       DecodeHeader() + Frame(1) + Frame(40) +
+           "write 700\nerr \\nhip: bitstream problem, resyncing skipping 12000 bytes...\\n\nhang 20000\n",
+       true, true},
       {"not at the line's start",
-       DecodeHeader() + Frame(1) + "err hip: bitstream problem: resyncing\\n\n" + Frame(116) + "write 700\n", false},
+       DecodeHeader() + Frame(1) + "err hip: bitstream problem: resyncing\\n\n" + Frame(116) + "write 700\n", false,
+       false},
   };
   GlobalVars.DeleteSource = true;
   for (const Case& c : cases) {
@@ -215,7 +222,7 @@ TEST_F(BatchDecoder, AStreamStoppedOnABitstreamProblemKeepsItsSourceAndIsBookedA
     EXPECT_EQ(c.stopped, FileExists(in)) << "the source stays after a stopped run";
     if (c.stopped) {
       EXPECT_EQ("An error occurred while trying to decode \"" + in + "\"!", GlobalVars.LogLines.Lines().at(0));
-      EXPECT_EQ(std::string(c.name) == "after the header", FileExists(In + "x.wav"))
+      EXPECT_EQ(c.cutOutputStays, FileExists(In + "x.wav"))
           << "a cut output that is not empty stays";
     }
     Form->ActionClearListExecute();
@@ -244,6 +251,175 @@ TEST_F(BatchDecoder, TheRealLameDecodesABatchAndRefusesAFileThatIsNoMP3) {
   EXPECT_NEAR(2 * 44100 * 4 + 44, GetFileSizeByName(In + "tone.wav"), 44100 * 4 / 10);
   EXPECT_FALSE(FileExists(In + "junk.wav"));
   EXPECT_EQ(kOneFailed, GlobalVars.LogLines.Lines().back());
+}
+
+}  // namespace
+
+// ---- Outputs that collide or are stale, damaged streams -------------------------------------
+
+#include <random>
+
+#include "decoder/StreamLength.h"
+
+namespace {
+
+class DecoderOutputs : public BatchDecoder {
+ protected:
+  void SetUp() override {
+    BatchDecoder::SetUp();
+    GlobalVars.DeleteSource = true;
+  }
+
+  void UseRealLame() {
+    ::unlink(Codec.c_str());
+    ASSERT_EQ(0, symlink("/usr/bin/lame", Codec.c_str()));
+  }
+
+  static void Shell(const std::string& command) { ASSERT_EQ(0, system(command.c_str())) << command; }
+
+  // Overwrites 12 kB in the middle of the file with bytes of a fixed random sequence.
+  static void Damage(const std::string& path) {
+    std::string bytes = ReadAll(path);
+    ASSERT_GT(bytes.size(), 40000u);
+    std::mt19937 random(10);
+    for (size_t i = bytes.size() / 2 - 6000; i < bytes.size() / 2 + 6000; ++i) bytes[i] = static_cast<char>(random());
+    WriteAll(path, bytes);
+  }
+};
+
+TEST_F(DecoderOutputs, ASecondRowWithTheSameOutputIsRefusedAndKeepsItsSource) {
+  ASSERT_EQ(0, system(("mkdir -p '" + In + "one' '" + In + "two' '" + Root + "out'").c_str()));
+  GlobalVars.OutDir = Root + "out/";
+  const std::string first = Input("one/x.mp3", 1000, DecodeHeader() + Frame(1) + "write 2000\n" + Frame(116));
+  const std::string second = Input("two/x.mp3", 1000, DecodeHeader() + Frame(1) + "write 3000\n" + Frame(116));
+  Add({first, second});
+  Answer({"&No"});
+  ClickEncode();
+  EXPECT_EQ(1u, Runs().size());
+  EXPECT_EQ(2000, GetFileSizeByName(Root + "out/x.wav"));
+  EXPECT_FALSE(FileExists(first));
+  EXPECT_TRUE(FileExists(second));
+  EXPECT_EQ((std::vector<std::string>{"x.mp3"}), Rows());
+  const std::vector<std::string> log = GlobalVars.LogLines.Lines();
+  EXPECT_NE(log.end(), std::find(log.begin(), log.end(),
+                                 "\"" + second + "\" was not decoded: its output \"" + Root +
+                                     "out/x.wav\" was already written from another file in this batch."));
+}
+
+TEST_F(DecoderOutputs, AnOldOutputThatTheRunLeftAloneIsNotItsWork) {
+  const std::string in = Input("a.mp3", 1000, DecodeHeader() + Frame(1) + Frame(116));
+  WriteAll(In + "a.wav", "old wav bytes");
+  Add({in});
+  Answer({"&Yes", "&No"});
+  ClickEncode();
+  EXPECT_EQ(0, GlobalVars.DoneFiles);
+  EXPECT_EQ(1, GlobalVars.FailedFiles);
+  EXPECT_TRUE(FileExists(in));
+  EXPECT_EQ("old wav bytes", ReadAll(In + "a.wav"));
+}
+
+TEST_F(DecoderOutputs, TheRealLameJudgesDamagedStreamsAndNoHealthyOne) {
+  // Healthy files of every kind whose frame total the codec gets right or guesses from the
+  // file's size, and streams that end short, or are no MP3 at all.
+  UseRealLame();
+  const std::string st = Root + "st.wav", mono = Root + "mono22.wav";
+  Shell("sox -n -r 44100 -c 2 -b 16 '" + st + "' synth 5 sine 300-3000 vol 0.5 && "
+        "sox -n -r 22050 -c 1 -b 16 '" + mono + "' synth 5 sine 440 vol 0.5");
+  struct Kind {
+    const char* name;
+    std::string options, wav;
+    bool damaged;
+  } kinds[] = {
+      {"cbr", "-b 128", st, false},
+      {"cbr with both tags", "-b 128 --tt Title --ta Artist --add-id3v2 --pad-id3v2-size 30000", st, false},
+      {"cbr without header, large ID3v2", "-b 128 -t --tt Title --id3v2-only --pad-id3v2-size 40000", st, false},
+      {"cbr without header, ID3v1", "-b 128 -t --tt Title --id3v1-only", st, false},
+      {"vbr", "-V 2", st, false},
+      {"vbr without header", "-V 2 -t", st, false},
+      {"mono 22.05 kHz", "-b 32", mono, false},
+      {"mono 22.05 kHz vbr without header", "-V 5 -t", mono, false},
+      {"cbr damaged", "-b 128", st, true},
+      {"cbr without header damaged", "-b 128 -t", st, true},
+  };
+  std::vector<std::string> healthy, damaged;
+  for (const Kind& k : kinds) {
+    const std::string mp3 = In + k.name + std::string(".mp3");
+    Shell("lame --quiet " + k.options + " '" + k.wav + "' '" + mp3 + "'");
+    if (k.damaged) Damage(mp3);
+    (k.damaged ? damaged : healthy).push_back(mp3);
+    Form->AddFile(mp3);
+  }
+  // A WAV file that only carries the name of an MP3.
+  const std::string wavNamedMp3 = In + "wave named mp3.mp3";
+  Shell("cp '" + st + "' '" + wavNamedMp3 + "'");
+  damaged.push_back(wavNamedMp3);
+  Form->AddFile(wavNamedMp3);
+  Answer({"&No"});
+
+  ClickEncode();
+
+  EXPECT_TRUE(Errors.empty());
+  for (const std::string& mp3 : healthy) {
+    EXPECT_FALSE(FileExists(mp3)) << "healthy, decoded and deleted: " << mp3;
+    EXPECT_GT(GetFileSizeByName(ChangeFileExt(mp3, ".wav")), 44100) << mp3;
+  }
+  for (const std::string& mp3 : damaged) EXPECT_TRUE(FileExists(mp3)) << "kept: " << mp3;
+  EXPECT_EQ(static_cast<int>(healthy.size()), GlobalVars.DoneFiles);
+  EXPECT_EQ(static_cast<int>(damaged.size()), GlobalVars.FailedFiles);
+  ASSERT_EQ(1u, Shown.size());
+  EXPECT_EQ("At least one error occurred. Do you want to view the log?", Shown[0].Text);
+  const std::vector<std::string> log = GlobalVars.LogLines.Lines();
+  for (const std::string& mp3 : damaged)
+    EXPECT_NE(log.end(), std::find(log.begin(), log.end(), "An error occurred while trying to decode \"" + mp3 + "\"!"));
+}
+
+TEST(DecodeEndedShort, TheTotalCountsWhereItCanBeTrusted) {
+  TStreamLayout exact{true, true, 0, 160000, 160000};
+  TStreamLayout guessed{true, false, 48000, 208000, 208128};  // ID3v2 in front, ID3v1 behind
+  struct Case {
+    const char* name;
+    TFrameCounter counter;
+    TStreamLayout layout;
+    bool shortOfTheStream;
+  } cases[] = {
+      {"exact total reached", {384, 384, 128, false}, exact, false},
+      {"exact total, within the slack", {382, 384, 128, false}, exact, false},
+      {"exact total, three frames short", {381, 384, 128, false}, exact, true},
+      {"exact total, varied bitrates", {165, 193, 128, true}, exact, true},
+      {"guess that counted the tags", {385, 499, 128, false}, guessed, false},
+      {"guess, short of the frames", {300, 499, 128, false}, guessed, true},
+      {"guess from a stream of several bitrates", {151, 194, 96, true}, guessed, false},
+      {"no frame found in the file", {2, 7456543, 481, false}, TStreamLayout{}, false},
+      {"no counter", {0, 0, 0, false}, exact, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.shortOfTheStream, DecodeEndedShort(c.counter, c.layout)) << c.name;
+}
+
+TEST(ReadStreamLayout, FindsTheFirstFrameItsHeaderAndTheTagsAtTheEnd) {
+  QTemporaryDir dir;
+  const std::string path = dir.path().toStdString() + "/t.mp3";
+  // An ID3v2 tag of 100 bytes (and its 10-byte head), an MPEG-1 stereo frame with "Info"
+  // after 32 bytes of side information, an APE tag of 64 bytes and an ID3v1 tag.
+  std::string bytes = std::string("ID3\x04\0\0\0\0\0\x64", 10) + std::string(100, '\0');
+  std::string frame = std::string("\xFF\xFB\x90\x64", 4) + std::string(32, '\0') + "Info" + std::string(377, '\0');
+  bytes += frame + std::string(4000, '\x55');
+  std::string ape = std::string(32, 'a');
+  ape += "APETAGEX" + std::string("\xD0\x07\0\0\x40\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 24);
+  bytes += ape + "TAG" + std::string(125, 't');
+  testsupport::WriteAll(path, bytes);
+  const TStreamLayout layout = ReadStreamLayout(path);
+  EXPECT_TRUE(layout.FrameFound);
+  EXPECT_TRUE(layout.FrameCountHeader);
+  EXPECT_EQ(110, layout.AudioStart);
+  EXPECT_EQ(static_cast<int64_t>(bytes.size()), layout.FileSize);
+  EXPECT_EQ(static_cast<int64_t>(bytes.size()) - 128 - 64, layout.AudioEnd);
+
+  testsupport::WriteAll(path, std::string(3000, 'W'));
+  EXPECT_FALSE(ReadStreamLayout(path).FrameFound);
+  EXPECT_FALSE(ReadStreamLayout(path + ".missing").FrameFound);
+  // A FIFO is not opened: that would wait for a writer.
+  ASSERT_EQ(0, ::mkfifo((path + ".fifo").c_str(), 0666));
+  EXPECT_FALSE(ReadStreamLayout(path + ".fifo").FrameFound);
 }
 
 }  // namespace

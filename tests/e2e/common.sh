@@ -104,3 +104,48 @@ check_log() {
     return 1
   fi
 }
+
+# Runs program $1 on the clipboard's lines in file $3 ("-C") in an X session of its own until
+# the question that ends a batch with errors shows ("warning"), keeps a screenshot of it in
+# $2 and ends the program there: the files the batch left are then the caller's to check. A
+# command $4, when given, runs in the background beside the program.
+run_until_question() {
+  local program=$1 shot=$2 lines=$3 hook=${4:-}
+  local session
+  session=$(mktemp)
+  cat >"$session" <<'EOS'
+#!/usr/bin/env bash
+set -u
+program=$1 shot=$2 lines=$3 hook=$4
+xclip -selection clipboard -i <"$lines"
+"$program" -C >/dev/null 2>&1 &
+pid=$!
+[ -n "$hook" ] && bash -c "$hook" &
+n=0
+while kill -0 "$pid" 2>/dev/null && [ $n -lt 1200 ]; do
+  if xdotool search --name '^warning$' >/dev/null 2>&1; then
+    sleep 0.5
+    import -window root "$shot" 2>/dev/null
+    kill "$pid"
+    wait "$pid" 2>/dev/null
+    echo "question shown"
+    exit 0
+  fi
+  sleep 0.05
+  n=$((n + 1))
+done
+kill "$pid" 2>/dev/null
+echo "no question within 60 s"
+exit 1
+EOS
+  timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$session" "$program" "$shot" "$lines" "$hook"
+  local status=$?
+  rm -f "$session"
+  return $status
+}
+
+# Seconds of sound in a WAV file, or "none".
+wav_seconds() { [ -s "$1" ] && soxi -D "$1" 2>/dev/null || echo none; }
+
+# Whether two lengths in seconds differ by less than a tenth.
+same_length() { awk -v g="$1" -v w="$2" 'BEGIN { d = g - w; if (d < 0) d = -d; exit !(d < 0.1) }'; }

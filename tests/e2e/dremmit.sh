@@ -67,4 +67,39 @@ grep -qx 'LastOpenDir=' <<<"$ini" || { echo "no LastOpenDir in the settings: $in
 [ -e "$tmp/caption.ok" ] || { echo "no window captioned 'Dremmit 1.22'"; fail=1; }
 [ -s "$tmp/stderr.txt" ] && { echo "stderr of the program:"; cat "$tmp/stderr.txt"; }
 [ -e "$shot" ] && echo "screenshot: $shot"
+
+# ---- Outputs that collide, damaged streams, files that are no MP3 -------------------------
+# With "Delete source" on and the real lame: one name in two folders gives one output in the
+# output folder, an MP3 with 12 kB of its middle overwritten by random bytes (which the codec
+# decodes short without a word), a WAV file named .mp3, and a healthy VBR file beside them.
+# The batch ends with the error question.
+dremmit_outputs() {
+  local p="$tmp/Program Files/Dremmit outputs" o="$tmp/o"
+  mkdir -p "$p" "$o/one" "$o/two" "$o/out"
+  cp "$bin/Dremmit" "$p/Dremmit"
+  ln -s "$(command -v lame)" "$p/utils.exe"
+  printf '[General]\r\nOutDir=%s/out/\r\nDelete=1\r\nPlaySound=0\r\n' "$o" >"$p/dremmit.ini"
+  sox -n -r 44100 -c 2 -b 16 "$o/three.wav" synth 3 sine 440 vol 0.5
+  sox -n -r 44100 -c 2 -b 16 "$o/five.wav" synth 5 sine 300-3000 vol 0.5
+  lame --quiet -b 128 "$o/three.wav" "$o/one/x.mp3"
+  lame --quiet -b 128 "$o/five.wav" "$o/two/x.mp3"
+  lame --quiet -b 128 "$o/five.wav" "$o/damaged.mp3"
+  lame --quiet -V 2 "$o/five.wav" "$o/healthy.mp3"
+  local size
+  size=$(stat -c %s "$o/damaged.mp3")
+  head -c 12000 /dev/urandom | dd of="$o/damaged.mp3" bs=1 seek=$((size / 2 - 6000)) conv=notrunc status=none
+  cp "$o/five.wav" "$o/wave.mp3"
+  printf '%s\n' "$o/one/x.mp3" "$o/two/x.mp3" "$o/damaged.mp3" "$o/wave.mp3" "$o/healthy.mp3" >"$o/clip.txt"
+  run_until_question "$p/Dremmit" "$build/e2e-dremmit-outputs.png" "$o/clip.txt" || return 1
+  same_length "$(wav_seconds "$o/out/x.wav")" 3 || { echo "out/x.wav is not the first file's"; return 1; }
+  same_length "$(wav_seconds "$o/out/healthy.wav")" 5 || { echo "healthy.mp3 was not decoded"; return 1; }
+  [ ! -e "$o/one/x.mp3" ] && [ ! -e "$o/healthy.mp3" ] || { echo "a decoded source was not deleted"; return 1; }
+  local kept
+  for kept in two/x.mp3 damaged.mp3 wave.mp3; do
+    [ -e "$o/$kept" ] || { echo "$kept was deleted"; return 1; }
+  done
+  [ "$(tr -d '\r' <"$p/Dremmit.lst")" = "$(printf '%s\n%s\n%s' "$o/two/x.mp3" "$o/damaged.mp3" "$o/wave.mp3")" ] ||
+    { echo "list file: $(cat "$p/Dremmit.lst")"; return 1; }
+}
+dremmit_outputs || fail=1
 exit $fail

@@ -130,4 +130,54 @@ if ! LC_ALL=C grep -qF "An error occurred while trying to encode \"$bad\"!" "$pr
 fi
 if [ $fail -ne 0 ] && [ -s "$tmp/names-stderr.txt" ]; then echo "stderr of the program:"; cat "$tmp/names-stderr.txt"; fi
 [ -e "$names_shot" ] && echo "screenshot: $names_shot"
+
+# ---- Outputs that collide, sources that are no WAV, old outputs a run left alone ----------
+# With "Delete source" on: one name in two folders gives one output in the output folder, and
+# 100 kB of random bytes are named x.wav (real lame); an old output that a run did not write
+# (the fake codec, which ends well without writing). The batch ends with the error question.
+lorvane_outputs() {
+  local p="$tmp/Program Files/Lorvane outputs" o="$tmp/o"
+  mkdir -p "$p" "$o/one" "$o/two" "$o/out"
+  cp "$bin/Lorvane" "$p/Lorvane"
+  cp -P "$bin/utils.exe" "$p/utils.exe"
+  printf '[General]\r\nOutDir=%s/out/\r\nDelete=1\r\nPlaySound=0\r\n' "$o" >"$p/lorvane.ini"
+  sox -n -r 44100 -c 2 -b 16 "$o/one/x.wav" synth 3 sine 440 vol 0.5
+  sox -n -r 44100 -c 2 -b 16 "$o/two/x.wav" synth 5 sine 660 vol 0.5
+  head -c 100000 /dev/urandom >"$o/noise.wav"
+  printf '%s\n' "$o/one/x.wav" "$o/two/x.wav" "$o/noise.wav" >"$o/clip.txt"
+  run_until_question "$p/Lorvane" "$build/e2e-lorvane-outputs.png" "$o/clip.txt" || return 1
+  lame --quiet --decode "$o/out/x.mp3" "$o/x.dec.wav" || { echo "no out/x.mp3"; return 1; }
+  same_length "$(wav_seconds "$o/x.dec.wav")" 3 || { echo "out/x.mp3 is not the first file's"; return 1; }
+  [ ! -e "$o/one/x.wav" ] || { echo "one/x.wav was not deleted"; return 1; }
+  [ -e "$o/two/x.wav" ] || { echo "two/x.wav was deleted, its audio is in no output"; return 1; }
+  [ -e "$o/noise.wav" ] || { echo "noise.wav was deleted"; return 1; }
+  [ ! -e "$o/out/noise.mp3" ] || { echo "noise.wav was encoded"; return 1; }
+  [ "$(tr -d '\r' <"$p/Lorvane.lst")" = "$(printf '%s\n%s' "$o/two/x.wav" "$o/noise.wav")" ] ||
+    { echo "list file: $(cat "$p/Lorvane.lst")"; return 1; }
+
+  # The old b.mp3 appears after the start command's checks, while a.wav runs.
+  local fp="$tmp/Program Files/Lorvane fake" f="$tmp/f"
+  mkdir -p "$fp" "$f"
+  cp "$bin/Lorvane" "$fp/Lorvane"
+  ln -s "$build/testhelpers/fakecodec" "$fp/utils.exe"
+  printf '[General]\r\nOutDir=\r\nDelete=1\r\nPlaySound=0\r\n' >"$fp/lorvane.ini"
+  sox -n -r 44100 -c 2 -b 16 "$f/a.wav" synth 1 sine 440
+  sox -n -r 44100 -c 2 -b 16 "$f/b.wav" synth 1 sine 440
+  local head='err LAME 3.100 64bits (http://lame.sf.net)\n
+err Encoding $IN to $OUT\n
+err \r    Frame          |  CPU time/estim | REAL time/estim | play/CPU |    ETA \n'
+  local done='err \r    38/38    (100%)|    0:01/    0:01|    0:01/    0:01|   26.77x|    0:00 \n'
+  printf '%s\nwaitfile %s\nwrite 2000\n%s\n' "$head" "$f/go" "$done" >"$f/a.wav.fake"
+  printf '%s\n%s\n' "$head" "$done" >"$f/b.wav.fake"
+  printf '%s\n' "$f/a.wav" "$f/b.wav" >"$f/clip.txt"
+  export FAKECODEC_LOG="$f/runs.txt"
+  run_until_question "$fp/Lorvane" "$build/e2e-lorvane-stale.png" "$f/clip.txt" \
+    "while [ ! -s '$f/runs.txt' ]; do sleep 0.05; done; printf old >'$f/b.mp3'; touch '$f/go'" || return 1
+  unset FAKECODEC_LOG
+  [ ! -e "$f/a.wav" ] && [ "$(stat -c %s "$f/a.mp3")" = 2000 ] || { echo "a.wav was not encoded"; return 1; }
+  [ -e "$f/b.wav" ] || { echo "b.wav was deleted after a run that wrote nothing"; return 1; }
+  [ "$(cat "$f/b.mp3")" = old ] || { echo "the old b.mp3 changed"; return 1; }
+  [ "$(tr -d '\r' <"$fp/Lorvane.lst")" = "$f/b.wav" ] || { echo "list file: $(cat "$fp/Lorvane.lst")"; return 1; }
+}
+lorvane_outputs || fail=1
 exit $fail
