@@ -1,5 +1,6 @@
-// The program's user-visible texts. Each program links its own values of the same names:
-// encoder/ResStr.cpp (Lorvane) and decoder/ResStr.cpp (Dremmit). Placeholders are
+// The program's user-visible texts. The texts both programs show alike are defined once in
+// frontend/ResStr.cpp; each program links its own values of the others: encoder/ResStr.cpp
+// (Lorvane) and decoder/ResStr.cpp (Dremmit). Placeholders are
 // those of Format ("%s", "%d", "%%"). The decoder's value of each text is noted beside it;
 // "same" means both programs use the encoder's text.
 #pragma once
