@@ -145,6 +145,7 @@ class TimingApplication : public QApplication {
   using QApplication::QApplication;
   bool Measuring = false;
   std::map<std::string, double> TotalMs;
+  std::map<std::string, double> PaintMs, PaintCount;  // by widget class
 
   // While set, every outermost event is noted with its span, for the gap's breakdown.
   bool Tracing = false;
@@ -155,6 +156,14 @@ class TimingApplication : public QApplication {
   std::vector<Traced> Trace;
 
   bool notify(QObject* receiver, QEvent* event) override {
+    if (Measuring && FDepth > 0 && event->type() == QEvent::Paint) {
+      // The widgets a repaint covers, each painted in turn inside the window's update.
+      const int64_t t0 = MonotonicNs();
+      const bool r = QApplication::notify(receiver, event);
+      PaintMs[receiver->metaObject()->className()] += (MonotonicNs() - t0) / 1e6;
+      PaintCount[receiver->metaObject()->className()] += 1;
+      return r;
+    }
     if ((!Measuring && !Tracing) || FDepth > 0) return QApplication::notify(receiver, event);
     ++FDepth;
     const int type = event->type();
@@ -197,6 +206,7 @@ struct Figures {
   std::vector<double> cpuMsPerFile;
   std::vector<double> delaysMs;
   std::map<std::string, double> byKindMs;  // main-thread time per file by kind of event
+  std::map<std::string, double> paintMs, paintCount;  // per file, by widget class
 };
 
 }  // namespace
@@ -270,10 +280,17 @@ int main(int argc, char** argv) {
     pinger.Start();
     const double cpu0 = ThreadCpuSeconds();
     app.TotalMs.clear();
+    app.PaintMs.clear();
+    app.PaintCount.clear();
     app.Measuring = true;
     const double s = Seconds([&] { form.ActionDecode->Execute(); });
     app.Measuring = false;
-    for (const auto& [kind, ms] : app.TotalMs) f.byKindMs[kind] += ms / static_cast<double>(files.size()) / rounds;
+    const double share = 1.0 / static_cast<double>(files.size()) / rounds;
+    for (const auto& [kind, ms] : app.TotalMs) f.byKindMs[kind] += ms * share;
+    for (const auto& [cls, ms] : app.PaintMs) {
+      f.paintMs[cls] += ms * share;
+      f.paintCount[cls] += app.PaintCount[cls] * share;
+    }
     f.cpuMsPerFile.push_back((ThreadCpuSeconds() - cpu0) * 1000 / static_cast<double>(files.size()));
     pinger.Stop();
     f.delaysMs.insert(f.delaysMs.end(), pinger.DelaysMs.begin(), pinger.DelaysMs.end());
@@ -398,6 +415,9 @@ int main(int argc, char** argv) {
     std::printf("  main-thread round trip: p50 %.2f ms, p99 %.2f ms, max %.2f ms (target p99 < 16 ms)\n",
                 Percentile(f.delaysMs, 0.5), Percentile(f.delaysMs, 0.99), Percentile(f.delaysMs, 1.0));
     for (const auto& [kind, ms] : f.byKindMs) std::printf("    %-34s %7.3f ms a file\n", kind.c_str(), ms);
+    std::printf("  paints by widget (per file: times painted, ms):\n");
+    for (const auto& [cls, ms] : f.paintMs)
+      std::printf("    %-34s %5.2f x %7.3f ms\n", cls.c_str(), f.paintCount.at(cls), ms);
   }
   const double g0 = Percentile(gaps["shell loop"], 0.5), g1 = Percentile(gaps["Lorvane, 100 rows"], 0.5),
                g2 = Percentile(gaps["Lorvane, 10,000 rows"], 0.5);
