@@ -145,15 +145,35 @@ class TimingApplication : public QApplication {
   using QApplication::QApplication;
   bool Measuring = false;
   std::map<std::string, double> TotalMs;
+  std::map<std::string, double> PaintMs, PaintCount;  // by widget class
+
+  // While set, every outermost event is noted with its span, for the gap's breakdown.
+  bool Tracing = false;
+  struct Traced {
+    int64_t From, To;
+    std::string Kind;
+  };
+  std::vector<Traced> Trace;
 
   bool notify(QObject* receiver, QEvent* event) override {
-    if (!Measuring || FDepth > 0) return QApplication::notify(receiver, event);
+    if (Measuring && FDepth > 0 && event->type() == QEvent::Paint) {
+      // The widgets a repaint covers, each painted in turn inside the window's update.
+      const int64_t t0 = MonotonicNs();
+      const bool r = QApplication::notify(receiver, event);
+      PaintMs[receiver->metaObject()->className()] += (MonotonicNs() - t0) / 1e6;
+      PaintCount[receiver->metaObject()->className()] += 1;
+      return r;
+    }
+    if ((!Measuring && !Tracing) || FDepth > 0) return QApplication::notify(receiver, event);
     ++FDepth;
     const int type = event->type();
     const int64_t t0 = MonotonicNs();
     const bool r = QApplication::notify(receiver, event);
-    const double ms = (MonotonicNs() - t0) / 1e6;
+    const int64_t t1 = MonotonicNs();
+    const double ms = (t1 - t0) / 1e6;
     --FDepth;
+    if (Tracing) Trace.push_back({t0, t1, TraceKind(receiver, type)});
+    if (!Measuring) return r;
     const char* kind = type == QEvent::User + WM_NEXTFILE   ? "next file (starts the codec)"
                        : type == QEvent::User + WM_SAVELIST ? "list save"
                        : type > QEvent::User                ? "runner hand-over (output, end)"
@@ -162,6 +182,19 @@ class TimingApplication : public QApplication {
     TotalMs[kind] += ms;
     return r;
   }
+
+ private:
+  static std::string TraceKind(QObject* receiver, int type) {
+    const std::string cls = receiver->metaObject()->className();
+    if (type == QEvent::User + WM_NEXTFILE) return "next file (starts the codec)";
+    if (type == QEvent::User + WM_SAVELIST) return "list save";
+    if (type > QEvent::User) return "runner hand-over (output, end)";
+    if (type == QEvent::Timer) return "timer of " + cls;
+    if (type == QEvent::Paint || type == QEvent::UpdateRequest) return "paint";
+    return "event " + std::to_string(type) + " of " + cls;
+  }
+
+ public:
 
  private:
   int FDepth = 0;
@@ -173,6 +206,7 @@ struct Figures {
   std::vector<double> cpuMsPerFile;
   std::vector<double> delaysMs;
   std::map<std::string, double> byKindMs;  // main-thread time per file by kind of event
+  std::map<std::string, double> paintMs, paintCount;  // per file, by widget class
 };
 
 }  // namespace
@@ -246,10 +280,17 @@ int main(int argc, char** argv) {
     pinger.Start();
     const double cpu0 = ThreadCpuSeconds();
     app.TotalMs.clear();
+    app.PaintMs.clear();
+    app.PaintCount.clear();
     app.Measuring = true;
     const double s = Seconds([&] { form.ActionDecode->Execute(); });
     app.Measuring = false;
-    for (const auto& [kind, ms] : app.TotalMs) f.byKindMs[kind] += ms / static_cast<double>(files.size()) / rounds;
+    const double share = 1.0 / static_cast<double>(files.size()) / rounds;
+    for (const auto& [kind, ms] : app.TotalMs) f.byKindMs[kind] += ms * share;
+    for (const auto& [cls, ms] : app.PaintMs) {
+      f.paintMs[cls] += ms * share;
+      f.paintCount[cls] += app.PaintCount[cls] * share;
+    }
     f.cpuMsPerFile.push_back((ThreadCpuSeconds() - cpu0) * 1000 / static_cast<double>(files.size()));
     pinger.Stop();
     f.delaysMs.insert(f.delaysMs.end(), pinger.DelaysMs.begin(), pinger.DelaysMs.end());
@@ -309,14 +350,35 @@ int main(int argc, char** argv) {
   QObject::connect(&stopper, &QTimer::timeout, [] {
     if (GlobalVars.DoneFiles >= kGapRuns) GlobalVars.StopWhenDone = true;
   });
+  // What the main thread handled between each codec's exit and the next one's start: how often
+  // each kind of event ran there and the time it took, per gap.
+  std::map<int, std::map<std::string, std::pair<double, double>>> gapEvents;  // rows -> kind -> (count, ms)
+  auto NoteGapEvents = [&](int rows) {
+    std::ifstream stampsIn(stamps);
+    std::vector<int64_t> t;
+    for (long long v; stampsIn >> v;) t.push_back(v);
+    int gapsSeen = 0;
+    for (int i = 1; i < kGapRuns && 2 * i < static_cast<int>(t.size()); ++i, ++gapsSeen)
+      for (const auto& e : app.Trace)
+        if (e.To > t[2 * i - 1] && e.From < t[2 * i]) {
+          auto& [count, ms] = gapEvents[rows][e.Kind];
+          count += 1;
+          ms += (std::min(e.To, t[2 * i]) - std::max(e.From, t[2 * i - 1])) / 1e6;
+        }
+    gapEvents[rows][""].first += gapsSeen;
+  };
   auto lorvaneGaps = [&](int rows) {
     clearList();
     Run("rm -f '" + out + "'*.mp3 '" + stamps + "'");
     for (int i = 0; i < rows; ++i) form.AddFile(gapFiles[static_cast<size_t>(i)]);
     QCoreApplication::processEvents();
     stopper.start(20);
+    app.Trace.clear();
+    app.Tracing = true;
     form.ActionDecode->Execute();
+    app.Tracing = false;
     stopper.stop();
+    NoteGapEvents(rows);
     return GapsMs(stamps, kGapRuns);
   };
   auto shellGaps = [&] {
@@ -353,12 +415,21 @@ int main(int argc, char** argv) {
     std::printf("  main-thread round trip: p50 %.2f ms, p99 %.2f ms, max %.2f ms (target p99 < 16 ms)\n",
                 Percentile(f.delaysMs, 0.5), Percentile(f.delaysMs, 0.99), Percentile(f.delaysMs, 1.0));
     for (const auto& [kind, ms] : f.byKindMs) std::printf("    %-34s %7.3f ms a file\n", kind.c_str(), ms);
+    std::printf("  paints by widget (per file: times painted, ms):\n");
+    for (const auto& [cls, ms] : f.paintMs)
+      std::printf("    %-34s %5.2f x %7.3f ms\n", cls.c_str(), f.paintCount.at(cls), ms);
   }
   const double g0 = Percentile(gaps["shell loop"], 0.5), g1 = Percentile(gaps["Lorvane, 100 rows"], 0.5),
                g2 = Percentile(gaps["Lorvane, 10,000 rows"], 0.5);
   std::printf("gap exit -> next start, medians: loop %.3f ms, 100 rows %.3f ms (+%.3f ms, target <= +1 ms), "
               "10,000 rows %.3f ms (%.2f x the 100-row gap, target <= 1.2)\n",
               g0, g1, g1 - g0, g2, g2 / g1);
+  for (const auto& [rows, kinds] : gapEvents) {
+    const double n = std::max(1.0, kinds.count("") ? kinds.at("").first : 1.0);
+    std::printf("  in the gap, %d rows (per gap: times run, ms):\n", rows);
+    for (const auto& [kind, v] : kinds)
+      if (!kind.empty()) std::printf("    %-40s %5.2f x %7.3f ms\n", kind.c_str(), v.first / n, v.second / n);
+  }
   SetApplicationExceptionHandler({});
   OverrideExeName("");
   return 0;

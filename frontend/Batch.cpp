@@ -121,6 +121,7 @@ void TFormMain::EncodeFiles() {
   };
   FRedirector->OnErrorData = FRedirector->OnData;
   FRedirector->OnTerminated = [this](QObject* Sender) { RedirectorTerminated(Sender); };
+  FRedirector->OnReleased = [this] { TakeNextFileMessage(); };
   FRedirector->KillOnDestroy = true;
   TrayIcon->SetToolTip(SStarting);
   // The batch's figures start anew; FilePercent, BatchPercent and LastProgressLine carry over.
@@ -388,6 +389,13 @@ void TFormMain::StartPostedFile() {
     GlobalVars.BatchState = BatchStopNow;
     HandleApplicationException(E);
   }
+}
+
+void TFormMain::TakeNextFileMessage() {
+  // The booking queued repaints and, for a deleted row, a relayout of the whole list; the next
+  // codec starts before them, so that work overlaps the run instead of delaying it.
+  for (const int Msg : {WM_NEXTFILE, WM_STARTFILE})
+    QCoreApplication::sendPostedEvents(this, static_cast<int>(QEvent::User) + Msg);
 }
 
 void TFormMain::WMNextFile() { StartPostedFile(); }

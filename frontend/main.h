@@ -247,6 +247,7 @@ class TFormMain : public QWidget {
   void NextFileStep(int Msg);          // batch figures, then Msg posted while rows remain
   void EndOfRunFailed(const std::exception& E);  // a booking that raised ends the batch
   void StartPostedFile();              // WM_NEXTFILE, WM_STARTFILE
+  void TakeNextFileMessage();          // delivers a pending next-file message now
   void LogSummaryLine();               // the statistics line of a done file (encoder)
 
   // Row 0 may run and Output is its output path; rows that may not are refused on the way.

@@ -377,6 +377,7 @@ void TRedirector::ProcessTerminated() {
   P->Stop.Set();
   FExitStatus = P->QueryExitStatus();
   const TNotifyEvent handler = OnTerminated;
+  const std::function<void()> released = OnReleased;
   std::exception_ptr error;
   if (handler) {
     try {
@@ -388,6 +389,7 @@ void TRedirector::ProcessTerminated() {
   // Released also after a failing handler, so Active turns false and nothing stalls.
   P->Release();
   if (error) std::rethrow_exception(error);
+  if (released) released();
 }
 
 // ---- TRedirectorThread ------------------------------------------------------------------

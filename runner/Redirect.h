@@ -65,6 +65,10 @@ public:
   TRedirectorDataEvent OnData;       // a chunk of standard output
   TRedirectorDataEvent OnErrorData;  // a chunk of standard error
   TNotifyEvent OnTerminated;         // the child has ended; Active is still true here
+  // Right after the end notice has released the process (Active is false), on the main thread
+  // and before anything else queued there: a follow-up run can start at once. Not called when
+  // OnTerminated failed.
+  std::function<void()> OnReleased;
 
   // ApplicationName + " " + the stored text when ApplicationName is not empty, else the text.
   std::string CommandLine() const;
