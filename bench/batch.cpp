@@ -167,12 +167,14 @@ class TimingApplication : public QApplication {
     if ((!Measuring && !Tracing) || FDepth > 0) return QApplication::notify(receiver, event);
     ++FDepth;
     const int type = event->type();
+    // The receiver's kind is taken first: the event may delete it (a deferred delete).
+    const std::string traced = Tracing ? TraceKind(receiver, type) : std::string();
     const int64_t t0 = MonotonicNs();
     const bool r = QApplication::notify(receiver, event);
     const int64_t t1 = MonotonicNs();
     const double ms = (t1 - t0) / 1e6;
     --FDepth;
-    if (Tracing) Trace.push_back({t0, t1, TraceKind(receiver, type)});
+    if (Tracing) Trace.push_back({t0, t1, traced});
     if (!Measuring) return r;
     const char* kind = type == QEvent::User + WM_NEXTFILE   ? "next file (starts the codec)"
                        : type == QEvent::User + WM_SAVELIST ? "list save"
@@ -342,7 +344,7 @@ int main(int argc, char** argv) {
     char name[32];
     std::snprintf(name, sizeof name, "g%05d.wav", i);
     gapFiles.push_back(fill + name);
-    WriteFile(gapFiles.back(), "RIFF");
+    WriteFile(gapFiles.back(), std::string("RIFF\0\0\0\0WAVE", 12));  // a WAV header: the batch runs only WAVs
   }
   ::unlink(codecLink.c_str());
   if (::symlink(fake.c_str(), codecLink.c_str()) != 0) return 1;
