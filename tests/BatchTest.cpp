@@ -254,6 +254,32 @@ TEST_F(BatchTest, ClosingTheWindowAfterAFailureEndsTheProgramOnlyAfterTheBatchHa
   EXPECT_NE(std::string::npos, ReadAll(Prog + "Lorvane.log").find("An error occurred while trying to encode"));
 }
 
+// Without failures, closing inside the batch loop asks only the close question: the done file
+// is booked, the killed one stays listed (also in the list file the next start reads), and the
+// log of the done file is written before the program ends.
+TEST_F(BatchTest, ClosingTheWindowInABatchWithoutFailuresBooksTheDoneRowsAndWritesTheLog) {
+  QObject::connect(Form.get(), &TFormMain::Closed, qApp, [] { ExitProgram(0); });
+  WriteAll(Prog + "Lorvane.log", "old log\r\n");
+  const std::string b = Input("b.wav", 1000, Header() + Progress(10) + "hang 20000\n");
+  Add({Input("a.wav", 1000, GoodRun()), b});
+  When([this] { return Running("b.wav"); }, [this] {
+    Answer({"OK"});
+    Form->close();
+  });
+  QTimer::singleShot(0, [this] { ClickEncode(); });
+  QTimer::singleShot(60000, [] { QCoreApplication::exit(99); });
+  EXPECT_EQ(0, QApplication::exec());
+  ASSERT_EQ(1u, Shown.size());
+  EXPECT_EQ("Would you want to abort decoding and exit?", Shown[0].Text);
+  EXPECT_EQ(BatchStopNow, GlobalVars.BatchState);
+  EXPECT_EQ(1, GlobalVars.DoneFiles);
+  EXPECT_EQ((std::vector<std::string>{"b.wav"}), Rows());
+  EXPECT_EQ(b + "\r\n", ReadAll(Prog + "Lorvane.lst"));
+  EXPECT_EQ((std::vector<std::string>{"----- bitrate statistics -----", " 128 [  116] *************", kSummary, ""}),
+            LogFile());
+  EXPECT_FALSE(Form->isVisible());
+}
+
 TEST_F(BatchTest, TheExitStatusAndTheOutputJudgeARunThatShowedItsHeader) {
   // A failed run keeps its source even with DeleteSource, and a non-empty output stays.
   struct Case {
@@ -805,6 +831,193 @@ TEST_F(BatchTest, TheCancelCommandDoesNothingOutsideABatch) {
   Form->ActionCancelExecute();
   EXPECT_TRUE(Shown.empty());
   EXPECT_EQ(BatchFinished, GlobalVars.BatchState);
+}
+
+
+// A second batch in the same run starts its counters, log and stop request anew, while the
+// file's percent, the batch's percent, the percent column and the last progress line still
+// hold the first batch's values until its own lines overwrite them.
+TEST_F(BatchTest, ASecondBatchResetsItsCountersButCarriesThePercentsTheColumnAndTheLastLine) {
+  // The first batch: a failure, then a file stopped "When done" at 70 percent.
+  const std::string wait = Header() + Progress(40) + "write 2000\n" + Progress(70) + "waitfile " + Root + "go\n" +
+                           Statistics();
+  Add({Input("x.wav", 1000, "exit 1\n"), Input("a.wav", 1000, wait)});
+  When([this] { return Running("a.wav") && GlobalVars.FilePercent == 70; }, [this] {
+    Answer({"When done", "&No"});
+    Form->btnCancelClick();
+    WriteAll(Root + "go", "");
+  });
+  ClickEncode();
+  ASSERT_EQ(BatchFinished, GlobalVars.BatchState);
+  ASSERT_TRUE(GlobalVars.StopWhenDone);
+  ASSERT_TRUE(GlobalVars.ErrorsOccurred);
+  EXPECT_EQ(70, GlobalVars.FilePercent);
+  EXPECT_EQ(15, GlobalVars.PercentColumn);
+  const std::string lastLine = GlobalVars.LastProgressLine;
+  EXPECT_NE(std::string::npos, lastLine.find("( 70%)")) << lastLine;
+  const int32_t batchPercent = GlobalVars.BatchPercent;
+  EXPECT_GT(batchPercent, 0);
+
+  // The second batch: b's first progress line has its percent two columns further right, so
+  // the kept column reads no percent from it; c runs after b, as nobody asked to stop.
+  Form->ActionClearListExecute();
+  PumpUntil([] { return false; }, 20);
+  const std::string shifted = "err \\r    58/116     ( 30%)|    0:01/    0:02|    0:03/    0:04|   12.345x|    0:00 \\n\n";
+  const std::string b = Input("b.wav", 3000, "waitfile " + Root + "go-b\n" + Header() + shifted + "write 100\n");
+  const std::string c = Input("c.wav", 5000, "waitfile " + Root + "go-c\n" + GoodRun());
+  Add({b, c});
+  struct Seen {
+    int32_t filePercent = -1, batchPercent = -1, column = -1, done = -1, failed = -1;
+    std::string lastLine;
+    bool errors = true, stopWhenDone = true;
+    int64_t totalBytes = -1;
+    size_t logLines = 99;
+  } seen;
+  When([this] { return GlobalVars.CurrentName == "b.wav" && Form->FRedirector->Active(); }, [&] {
+    seen = {GlobalVars.FilePercent,  GlobalVars.BatchPercent,    GlobalVars.PercentColumn,
+            GlobalVars.DoneFiles,    GlobalVars.FailedFiles,     GlobalVars.LastProgressLine,
+            GlobalVars.ErrorsOccurred, GlobalVars.StopWhenDone, GlobalVars.TotalBytes,
+            GlobalVars.LogLines.Lines().size()};
+    WriteAll(Root + "go-b", "");
+  });
+  When([this] { return GlobalVars.CurrentName == "c.wav" && Form->FRedirector->Active(); }, [this] {
+    EXPECT_EQ(70, GlobalVars.FilePercent) << "b's line read at the kept column gives no percent";
+    EXPECT_NE(std::string::npos, GlobalVars.LastProgressLine.find("( 30%)")) << GlobalVars.LastProgressLine;
+    WriteAll(Root + "go-c", "");
+  });
+  ClickEncode();
+
+  EXPECT_EQ(70, seen.filePercent);
+  EXPECT_EQ(batchPercent, seen.batchPercent);
+  EXPECT_EQ(15, seen.column);
+  EXPECT_EQ(lastLine, seen.lastLine);
+  EXPECT_EQ(0, seen.done);
+  EXPECT_EQ(0, seen.failed);
+  EXPECT_FALSE(seen.errors);
+  EXPECT_FALSE(seen.stopWhenDone);
+  EXPECT_EQ(3000 + 5000, seen.totalBytes);
+  EXPECT_EQ(0u, seen.logLines);
+  EXPECT_EQ(BatchFinished, GlobalVars.BatchState);
+  EXPECT_EQ(2, GlobalVars.DoneFiles);
+  EXPECT_TRUE(Rows().empty()) << "both files ran: the first batch's When done is gone";
+  EXPECT_EQ(15, GlobalVars.PercentColumn);
+  EXPECT_EQ(100, GlobalVars.FilePercent);
+  EXPECT_EQ("Encoded 2 files in <t>", WithoutTime(LogFile().back()));
+}
+
+// Cancel, or closing the error question, is a No: no log window, the previous log file stays,
+// and the program stays open even with the exit box ticked.
+TEST_F(BatchTest, CancellingTheErrorQuestionLeavesTheOldLogAndTheProgramOpen) {
+  struct Case {
+    const char* name;
+    std::function<void(QWidget*)> answer;
+  } cases[] = {
+      {"Cancel", [](QWidget* box) { ButtonWithText(box, "Cancel")->click(); }},
+      {"Escape", [](QWidget* box) { modal::Key(box, Qt::Key_Escape); }},
+  };
+  Form->CheckBoxCloseApp->setChecked(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Form->ActionClearListExecute();
+    PumpUntil([] { return false; }, 20);
+    WriteAll(Prog + "Lorvane.log", "old log\r\n");
+    std::remove((In + "b.mp3").c_str());
+    Add({Input("a.wav", 1000, "exit 1\n"), Input("b.wav", 1000, GoodRun())});
+    Shown.clear();
+    OnModal([this, &c](QWidget* box) {
+      Shown.push_back(Describe(box));
+      c.answer(box);
+    });
+    ClickEncode();
+    // Anything shown after the answer would be a second dialog: the guard fails it.
+    PumpUntil([] { return false; }, 200);
+    ASSERT_EQ(1u, Shown.size());
+    EXPECT_EQ("At least one error occurred. Do you want to view the log?", Shown[0].Text);
+    EXPECT_TRUE(Errors.empty());
+    EXPECT_EQ(BatchFinished, GlobalVars.BatchState);
+    EXPECT_EQ("old log\r\n", ReadAll(Prog + "Lorvane.log"));
+    EXPECT_EQ("One file couldn't be encoded, probably wrong format or using with other application.",
+              GlobalVars.LogLines.Lines().back()) << "the batch's log is kept in memory";
+    EXPECT_EQ((std::vector<std::string>{"a.wav"}), Rows());
+    EXPECT_TRUE(Form->isVisible());
+  }
+}
+
+// The last file ends while the cancel question is open; a late "When done" or Cancel leaves the
+// batch finished, with its end whole, and the next batch runs all its files.
+TEST_F(BatchTest, ALateAnswerToTheCancelQuestionLeavesTheBatchFinishedAndTheNextWhole) {
+  static int sounds = 0;
+  PlaySoundFileHook = [](const std::string&) {
+    ++sounds;
+    return true;
+  };
+  GlobalVars.PlaySound = true;
+  for (const std::string answer : {"When done", "Cancel"}) {
+    SCOPED_TRACE(answer);
+    sounds = 0;
+    std::remove((Root + "go").c_str());
+    for (const char* output : {"a.mp3", "b.mp3", "c.mp3", "d.mp3"}) std::remove((In + output).c_str());
+    const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) + "write 100\n";
+    Add({Input("a.wav", 1000, GoodRun()), Input("b.wav", 1000, wait)});
+    When([this] { return Running("b.wav"); }, [this, answer] {
+      OnModal([this, answer](QWidget* question) {
+        WriteAll(Root + "go", "");
+        EXPECT_TRUE(PumpUntil([] { return GlobalVars.BatchState == BatchFinished; }));
+        ButtonWithText(question, answer)->click();
+      });
+      Form->btnCancelClick();
+    });
+    ClickEncode();
+    EXPECT_EQ(BatchFinished, GlobalVars.BatchState);
+    EXPECT_EQ(answer == "When done", GlobalVars.StopWhenDone);
+    EXPECT_EQ(1, sounds);
+    EXPECT_EQ("Encoded 2 files in <t>", WithoutTime(LogFile().back()));
+
+    std::remove(RunLog.c_str());
+    Add({Input("c.wav", 1000, GoodRun()), Input("d.wav", 1000, GoodRun())});
+    ClickEncode();
+    EXPECT_EQ(2u, Runs().size()) << "the late answer does not stop the next batch";
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_FALSE(GlobalVars.StopWhenDone);
+  }
+  PlaySoundFileHook = nullptr;
+}
+
+// Rows whose files went away after they were listed, with the size read then or with a size
+// that could not be read (-1), with a good file between them: neither is run, each is booked
+// as failed in list order, and the batch's percent stays within its range.
+TEST_F(BatchTest, RowsOfFilesThatWentAwayAreBookedAsFailedAndTheOthersRun) {
+  const std::string good = Input("tone.wav", 1000, GoodRun());
+  const std::string unknown = Input("unknown size.wav", 5000), listed = Input("listed size.wav", 5000);
+  Add({unknown, good, listed});
+  Form->ListViewFiles->Data(0)->Size = -1;
+  ASSERT_EQ(0, ::unlink(unknown.c_str()));
+  ASSERT_EQ(0, ::unlink(listed.c_str()));
+  std::vector<int> gauge;
+  QObject::connect(Form->ProgressBarBatch, &QProgressBar::valueChanged, [&gauge](int v) { gauge.push_back(v); });
+  Answer({"&No"});
+
+  ClickEncode();
+
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+  EXPECT_EQ(BatchFinished, GlobalVars.BatchState);
+  EXPECT_EQ(1, GlobalVars.DoneFiles);
+  EXPECT_EQ(2, GlobalVars.FailedFiles);
+  EXPECT_TRUE(FileExists(In + "tone.mp3"));
+  EXPECT_EQ((std::vector<std::string>{"unknown size.wav", "listed size.wav"}), Rows());
+  const std::vector<std::string> log = GlobalVars.LogLines.Lines();
+  ASSERT_GE(log.size(), 4u);
+  EXPECT_EQ("\"" + unknown + "\" is no longer a regular file and was not run.", log.front());
+  EXPECT_NE(log.end(), std::find(log.begin(), log.end(), "\"" + listed + "\" is no longer a regular file and was not run."));
+  EXPECT_EQ((std::vector<std::string>{"-b | 128 | -m | j | " + good + " | " + In + "tone.mp3"}), Runs());
+  EXPECT_EQ("Encoded one file in <t>", WithoutTime(log[log.size() - 2]));
+  EXPECT_EQ("2 files couldn't be encoded, probably wrong format or using with other application.", log.back());
+  EXPECT_GE(GlobalVars.BatchPercent, 0);
+  EXPECT_LE(GlobalVars.BatchPercent, 100);
+  for (int v : gauge) {
+    EXPECT_GE(v, 0);
+    EXPECT_LE(v, 1000);
+  }
 }
 
 }  // namespace

@@ -28,22 +28,12 @@ void Click(QWidget* w) {
   QApplication::sendEvent(w, &release);
 }
 
-class TrayTest : public BatchFixture {
+class TrayTest : public x11test::WithTrayHost<BatchFixture> {
  protected:
-  static void SetUpTestSuite() {
-    Host = new x11test::TrayHost;
-    ASSERT_TRUE(Host->Start()) << "the tray host did not start";
-  }
-  static void TearDownTestSuite() {
-    delete Host;
-    Host = nullptr;
-  }
   void SetUp() override {
     BatchFixture::SetUp();
     ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable());
   }
-  static x11test::TrayHost* Host;
-
   static void MoveOver(QWidget* w) {
     const QPointF at(2, 2);
     QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
@@ -67,8 +57,6 @@ class TrayTest : public BatchFixture {
     return items;
   }
 };
-
-x11test::TrayHost* TrayTest::Host = nullptr;
 
 TEST_F(TrayTest, BothWaysBackLeaveTheStartState) {
   const State normal = Now();

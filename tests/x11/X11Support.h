@@ -122,4 +122,20 @@ inline void Screenshot(const std::string& name) {
   Tool("import", {"-window", "root", QString::fromStdString(std::string(folder) + "/" + name + ".png")});
 }
 
+// A fixture whose cases share one tray host: started before the suite's first case, stopped
+// after its last.
+template <class Fixture>
+class WithTrayHost : public Fixture {
+ protected:
+  static void SetUpTestSuite() {
+    Host = new TrayHost;
+    ASSERT_TRUE(Host->Start()) << "the tray host did not start";
+  }
+  static void TearDownTestSuite() {
+    delete Host;
+    Host = nullptr;
+  }
+  static inline TrayHost* Host = nullptr;
+};
+
 }  // namespace x11test
