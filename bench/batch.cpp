@@ -180,7 +180,7 @@ class TimingApplication : public QApplication {
                        : type == QEvent::User + WM_SAVELIST ? "list save"
                        : type > QEvent::User                ? "runner hand-over (output, end)"
                        : type == QEvent::Paint || type == QEvent::UpdateRequest ? "paint"
-                                                                                 : "other";
+                                                                                : "other";
     TotalMs[kind] += ms;
     return r;
   }
@@ -196,8 +196,6 @@ class TimingApplication : public QApplication {
     return "event " + std::to_string(type) + " of " + cls;
   }
 
- public:
-
  private:
   int FDepth = 0;
 };
@@ -207,7 +205,7 @@ struct Figures {
   std::vector<double> ratios;     // per round
   std::vector<double> cpuMsPerFile;
   std::vector<double> delaysMs;
-  std::map<std::string, double> byKindMs;  // main-thread time per file by kind of event
+  std::map<std::string, double> byKindMs;             // main-thread time per file by kind of event
   std::map<std::string, double> paintMs, paintCount;  // per file, by widget class
 };
 
@@ -238,8 +236,8 @@ int main(int argc, char** argv) {
       char name[64];
       std::snprintf(name, sizeof name, "%s%03d.wav", prefix.c_str(), i);
       files.push_back(in + name);
-      if (Run("sox -n -r 44100 -c 2 -b 16 '" + files.back() + "' synth " + std::to_string(seconds) + " sine " +
-              std::to_string(200 + 7 * i) + " vol 0.5") != 0)
+      if (Run("sox -n -r 44100 -c 2 -b 16 '" + files.back() + "' synth " + std::to_string(seconds) +
+              " sine " + std::to_string(200 + 7 * i) + " vol 0.5") != 0)
         std::exit(1);
     }
     return files;
@@ -305,7 +303,8 @@ int main(int argc, char** argv) {
     Run("rm -f '" + ref + "'*.mp3");
     std::string script = "for f in";
     for (size_t i = 0; i < count; ++i) script += " '" + files[i] + "'";
-    script += "; do n=${f##*/}; '" + codec + "'" + sw + " \"$f\" '" + ref + "'\"${n%.wav}.mp3\" 2>/dev/null || exit 1; done\n";
+    script += "; do n=${f##*/}; '" + codec + "'" + sw + " \"$f\" '" + ref +
+              "'\"${n%.wav}.mp3\" 2>/dev/null || exit 1; done\n";
     WriteFile(root + "loop.sh", script);
     return Seconds([&] { Run("chrt -i 0 bash '" + root + "loop.sh'"); });
   };
@@ -331,7 +330,8 @@ int main(int argc, char** argv) {
 
   std::map<std::string, Figures> results;
   if (!gapOnly) results["100 WAVs of 1 s"] = encode("1 s", shortFiles);
-  if (!gapOnly && !longSet.empty()) results[std::to_string(longFiles) + " WAVs of 30 s"] = encode("30 s", longSet);
+  if (!gapOnly && !longSet.empty())
+    results[std::to_string(longFiles) + " WAVs of 30 s"] = encode("30 s", longSet);
 
   // The gap: the fake codec stamps its start and its end; rows beyond the first `kGapRuns`
   // only make the list long (the batch is told to stop once those are done).
@@ -394,11 +394,21 @@ int main(int argc, char** argv) {
       std::vector<double> g;
       const char* name = "";
       switch ((side + r) % 3) {
-        case 0: name = "shell loop"; g = shellGaps(); break;
-        case 1: name = "Lorvane, 100 rows"; g = lorvaneGaps(100); break;
-        default: name = "Lorvane, 10,000 rows"; g = lorvaneGaps(10000); break;
+        case 0:
+          name = "shell loop";
+          g = shellGaps();
+          break;
+        case 1:
+          name = "Lorvane, 100 rows";
+          g = lorvaneGaps(100);
+          break;
+        default:
+          name = "Lorvane, 10,000 rows";
+          g = lorvaneGaps(10000);
+          break;
       }
-      std::printf("  gap round %d %-22s median %.3f ms over %zu gaps\n", r + 1, name, Percentile(g, 0.5), g.size());
+      std::printf("  gap round %d %-22s median %.3f ms over %zu gaps\n", r + 1, name, Percentile(g, 0.5),
+                  g.size());
       std::fflush(stdout);
       gaps[name].insert(gaps[name].end(), g.begin(), g.end());
     }
@@ -409,9 +419,10 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   Run("uptime");
   for (const auto& [title, f] : results) {
-    std::printf("%s, %d rounds: loop %.3f s, Lorvane %.3f s, ratio of the sums %.3f (per round median %.3f)"
-                " (target <= 1.05)\n",
-                title.c_str(), rounds, f.shell, f.lorvane, f.lorvane / f.shell, Percentile(f.ratios, 0.5));
+    std::printf(
+        "%s, %d rounds: loop %.3f s, Lorvane %.3f s, ratio of the sums %.3f (per round median %.3f)"
+        " (target <= 1.05)\n",
+        title.c_str(), rounds, f.shell, f.lorvane, f.lorvane / f.shell, Percentile(f.ratios, 0.5));
     std::printf("  main-thread CPU per file: median %.2f ms (target <= 2 ms + progress)\n",
                 Percentile(f.cpuMsPerFile, 0.5));
     std::printf("  main-thread round trip: p50 %.2f ms, p99 %.2f ms, max %.2f ms (target p99 < 16 ms)\n",
@@ -423,9 +434,10 @@ int main(int argc, char** argv) {
   }
   const double g0 = Percentile(gaps["shell loop"], 0.5), g1 = Percentile(gaps["Lorvane, 100 rows"], 0.5),
                g2 = Percentile(gaps["Lorvane, 10,000 rows"], 0.5);
-  std::printf("gap exit -> next start, medians: loop %.3f ms, 100 rows %.3f ms (+%.3f ms, target <= +1 ms), "
-              "10,000 rows %.3f ms (%.2f x the 100-row gap, target <= 1.2)\n",
-              g0, g1, g1 - g0, g2, g2 / g1);
+  std::printf(
+      "gap exit -> next start, medians: loop %.3f ms, 100 rows %.3f ms (+%.3f ms, target <= +1 ms), "
+      "10,000 rows %.3f ms (%.2f x the 100-row gap, target <= 1.2)\n",
+      g0, g1, g1 - g0, g2, g2 / g1);
   for (const auto& [rows, kinds] : gapEvents) {
     const double n = std::max(1.0, kinds.count("") ? kinds.at("").first : 1.0);
     std::printf("  in the gap, %d rows (per gap: times run, ms):\n", rows);

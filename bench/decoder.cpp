@@ -92,14 +92,14 @@ int main(int argc, char** argv) {
   const std::string prog = root + "prog/", in = root + "in/", out = root + "out/", ref = root + "ref/";
   for (const std::string& d : {prog, in, out, ref}) ::mkdir(d.c_str(), 0777);
   const std::string lame = "/usr/bin/lame";
-  const std::string dremmitBinary =
-      std::getenv("BENCH_DREMMIT") ? std::getenv("BENCH_DREMMIT") : PROGRAM_DIR "/Dremmit";
+  const std::string dremmitBinary = std::getenv("BENCH_DREMMIT") ? std::getenv("BENCH_DREMMIT")
+                                                                 : PROGRAM_DIR "/Dremmit";
   // The program names its side files from its own path: a copy of its own.
   if (Run("cp '" + dremmitBinary + "' '" + prog + "Dremmit'") != 0) return 1;
   if (::symlink(lame.c_str(), (prog + "utils.exe").c_str()) != 0) return 1;
   // Outputs apart from the inputs (no overwrite questions), no sound, closing when done.
-  WriteFile(prog + "dremmit.ini", "[General]\nOutDir=" + out +
-                                      "\nExitWhenDone=1\nPlaySound=0\nDelete=0\nAutoOpen=0\n");
+  WriteFile(prog + "dremmit.ini",
+            "[General]\nOutDir=" + out + "\nExitWhenDone=1\nPlaySound=0\nDelete=0\nAutoOpen=0\n");
 
   constexpr int kFew = 2, kMany = 20;
   std::vector<std::string> files;
@@ -148,8 +148,8 @@ int main(int argc, char** argv) {
         const bool loop = (side + r) % 2 == 0;
         const Sample s = loop ? shell(n) : dremmit(n);
         samples[{loop ? "shell" : "dremmit", n}].push_back(s);
-        std::printf("round %d  %-8s N=%2d  %.3f s, tree CPU %.3f s\n", r + 1, loop ? "shell" : "dremmit", n, s.wall,
-                    s.cpu);
+        std::printf("round %d  %-8s N=%2d  %.3f s, tree CPU %.3f s\n", r + 1, loop ? "shell" : "dremmit", n,
+                    s.wall, s.cpu);
         std::fflush(stdout);
       }
     }
@@ -170,8 +170,8 @@ int main(int argc, char** argv) {
   Run("uptime");
   std::printf("%d MP3s of 30 s, mean of %d rounds: loop %.3f s, Dremmit %.3f s, ratio %.3f (start-up included)\n",
               kMany, rounds, wholeShell, wholeDremmit, wholeDremmit / wholeShell);
-  std::printf("per file (N=%d less N=%d): loop %.2f ms, Dremmit %.2f ms, ratio %.3f (target <= 1.05)\n", kMany, kFew,
-              perShell * 1000, perDremmit * 1000, perDremmit / perShell);
+  std::printf("per file (N=%d less N=%d): loop %.2f ms, Dremmit %.2f ms, ratio %.3f (target <= 1.05)\n",
+              kMany, kFew, perShell * 1000, perDremmit * 1000, perDremmit / perShell);
   std::printf("Dremmit's own CPU: %.2f ms a file, %.1f %% of a core while it decodes (target well under 10 %%)\n",
               ownPerFile * 1000, 100 * ownPerFile / perDremmit);
   Run("rm -rf '" + root + "'");

@@ -37,11 +37,21 @@ void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 // The smallest valid WAV: a 44-byte header of an empty 16-bit mono stream.
 std::string TinyWav() {
   std::string h = "RIFF";
-  auto u32 = [&h](uint32_t v) { for (int i = 0; i < 4; ++i) h += static_cast<char>((v >> (8 * i)) & 0xff); };
-  auto u16 = [&h](uint16_t v) { for (int i = 0; i < 2; ++i) h += static_cast<char>((v >> (8 * i)) & 0xff); };
+  auto u32 = [&h](uint32_t v) {
+    for (int i = 0; i < 4; ++i) h += static_cast<char>((v >> (8 * i)) & 0xff);
+  };
+  auto u16 = [&h](uint16_t v) {
+    for (int i = 0; i < 2; ++i) h += static_cast<char>((v >> (8 * i)) & 0xff);
+  };
   u32(36);
   h += "WAVEfmt ";
-  u32(16); u16(1); u16(1); u32(44100); u32(88200); u16(2); u16(16);
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(44100);
+  u32(88200);
+  u16(2);
+  u16(16);
   h += "data";
   u32(0);
   return h;

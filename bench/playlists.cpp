@@ -26,9 +26,7 @@
 
 namespace {
 
-void Put(const std::string& path, const std::string& data) {
-  std::ofstream(path, std::ios::binary) << data;
-}
+void Put(const std::string& path, const std::string& data) { std::ofstream(path, std::ios::binary) << data; }
 
 // Runs one case and prints its time and outcome.
 void Measure(const std::string& what, const std::function<void()>& run, TFormMain& form) {
@@ -74,14 +72,16 @@ int main(int argc, char** argv) {
   // .pls claiming more entries than it holds.
   const std::string hugeCount = in + "count.pls";
   Put(hugeCount, "[playlist]\nNumberOfEntries=2147483647\nFile1=t0.wav\nFile2=t1.wav\n");
-  Measure(".pls, NumberOfEntries=2147483647, 2 entries", [&] { form->AddFileList({hugeCount}); }, *form);
+  Measure(
+      ".pls, NumberOfEntries=2147483647, 2 entries", [&] { form->AddFileList({hugeCount}); }, *form);
 
   // Distinct short relative names, one per line, none of them existing.
   std::string lines;
   for (size_t i = 0; lines.size() < big; ++i) lines += "n" + std::to_string(i) + ".wav\n";
   const std::string manyLines = in + "lines.m3u";
   Put(manyLines, lines);
-  Measure(".m3u of " + mb + " short lines", [&] { form->AddFileList({manyLines}); }, *form);
+  Measure(
+      ".m3u of " + mb + " short lines", [&] { form->AddFileList({manyLines}); }, *form);
 
   std::string entries = "[playlist]\n";
   size_t count = 0;
@@ -92,7 +92,8 @@ int main(int argc, char** argv) {
   entries += "NumberOfEntries=" + std::to_string(count) + "\n";
   const std::string manyEntries = in + "entries.pls";
   Put(manyEntries, entries);
-  Measure(".pls of " + mb + " entries", [&] { form->AddFileList({manyEntries}); }, *form);
+  Measure(
+      ".pls of " + mb + " entries", [&] { form->AddFileList({manyEntries}); }, *form);
 
   std::mt19937 random(42);
   std::string binary(big, '\0');
@@ -100,26 +101,33 @@ int main(int argc, char** argv) {
   const std::string binaryM3u = in + "binary.m3u", binaryPls = in + "binary.pls";
   Put(binaryM3u, binary);
   Put(binaryPls, binary);
-  Measure(".m3u of " + mb + " random bytes", [&] { form->AddFileList({binaryM3u}); }, *form);
-  Measure(".pls of " + mb + " random bytes", [&] { form->AddFileList({binaryPls}); }, *form);
+  Measure(
+      ".m3u of " + mb + " random bytes", [&] { form->AddFileList({binaryM3u}); }, *form);
+  Measure(
+      ".pls of " + mb + " random bytes", [&] { form->AddFileList({binaryPls}); }, *form);
 
   // The largest playlists read whole: short lines, and a .pls of short entries.
   std::string fullM3u;
-  for (size_t i = 0; fullM3u.size() + 16 < kMaxPlaylistSize; ++i) fullM3u += "n" + std::to_string(i) + ".wav\n";
+  for (size_t i = 0; fullM3u.size() + 16 < kMaxPlaylistSize; ++i)
+    fullM3u += "n" + std::to_string(i) + ".wav\n";
   std::string fullPls = "[playlist]\nNumberOfEntries=2147483647\n";
   for (size_t i = 1; fullPls.size() + 32 < kMaxPlaylistSize; ++i)
     fullPls += "File" + std::to_string(i) + "=n" + std::to_string(i) + ".wav\n";
   const std::string fullM3uName = in + "full.m3u", fullPlsName = in + "full.pls";
   Put(fullM3uName, fullM3u);
   Put(fullPlsName, fullPls);
-  Measure(".m3u at the size limit, short lines", [&] { form->AddFileList({fullM3uName}); }, *form);
-  Measure(".pls at the size limit, short entries", [&] { form->AddFileList({fullPlsName}); }, *form);
+  Measure(
+      ".m3u at the size limit, short lines", [&] { form->AddFileList({fullM3uName}); }, *form);
+  Measure(
+      ".pls at the size limit, short entries", [&] { form->AddFileList({fullPlsName}); }, *form);
 
   const std::string longLine = in + "long.m3u", longPls = in + "long.pls";
   Put(longLine, std::string(1 << 20, 'x') + ".wav\r\nt0.wav\r\n");
   Put(longPls, "[playlist]\nNumberOfEntries=2\nFile1=" + std::string(1 << 20, 'x') + ".wav\nFile2=t0.wav\n");
-  Measure(".m3u with a 1 MB line", [&] { form->AddFileList({longLine}); }, *form);
-  Measure(".pls with a 1 MB line", [&] { form->AddFileList({longPls}); }, *form);
+  Measure(
+      ".m3u with a 1 MB line", [&] { form->AddFileList({longLine}); }, *form);
+  Measure(
+      ".pls with a 1 MB line", [&] { form->AddFileList({longPls}); }, *form);
 
   // The kept list at start: the legacy section, then the list file, of many rows each.
   std::string ini = "[Files]\n";
@@ -127,10 +135,12 @@ int main(int argc, char** argv) {
   std::string list;
   for (int i = 1; i <= keys; ++i) list += in + "gone" + std::to_string(i) + ".wav\r\n";
   Put(IniFileName(), ini);
-  Measure("legacy section of " + std::to_string(keys) + " keys", [&] { form->LoadFileList(); }, *form);
+  Measure(
+      "legacy section of " + std::to_string(keys) + " keys", [&] { form->LoadFileList(); }, *form);
   Put(IniFileName(), "");
   Put(ListFileName(), list);
-  Measure("list file of " + std::to_string(keys) + " rows", [&] { form->LoadFileList(); }, *form);
+  Measure(
+      "list file of " + std::to_string(keys) + " rows", [&] { form->LoadFileList(); }, *form);
 
   // A desktop drop of many files at once.
   const std::string dropped = root + "dropped/";
@@ -143,7 +153,8 @@ int main(int argc, char** argv) {
   }
   QMimeData drop;
   drop.setUrls(urls);
-  Measure("drop of " + std::to_string(keys / 20) + " files", [&] { form->HandleUrlDrop(&drop); }, *form);
+  Measure(
+      "drop of " + std::to_string(keys / 20) + " files", [&] { form->HandleUrlDrop(&drop); }, *form);
 
   form.reset();
   OverrideExeName("");

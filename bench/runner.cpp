@@ -113,10 +113,11 @@ int main(int argc, char** argv) {
     raw.push_back(RawSpawnMs());
     runner.push_back(RunnerMs(r));
   }
-  std::printf("per run, %d runs of /bin/true: posix_spawn+waitpid mean %.3f ms (median %.3f), runner mean %.3f ms "
-              "(median %.3f), overhead mean %.3f ms (median %.3f)\n",
-              runs, Mean(raw), Median(raw), Mean(runner), Median(runner), Mean(runner) - Mean(raw),
-              Median(runner) - Median(raw));
+  std::printf(
+      "per run, %d runs of /bin/true: posix_spawn+waitpid mean %.3f ms (median %.3f), runner mean %.3f ms "
+      "(median %.3f), overhead mean %.3f ms (median %.3f)\n",
+      runs, Mean(raw), Median(raw), Mean(runner), Median(runner), Mean(runner) - Mean(raw),
+      Median(runner) - Median(raw));
   const std::vector<double> d = EndDelaysMs(50);
   std::printf("exit -> OnTerminated over %zu runs: median %.3f ms, 90%% %.3f ms, max %.3f ms\n", d.size(),
               d[d.size() / 2], d[d.size() * 9 / 10], d.back());

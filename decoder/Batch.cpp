@@ -29,8 +29,7 @@ bool TFormMain::StartNextFile() {
   // The first row that may run, its output folder made.
   std::string Output;
   if (!TakeRunnableRow(Output)) return false;
-  FRedirector->SetCommandLine(
-      CodecCommandLine(GlobalVars.DecoderPath, kDecodeSwitch, RowFullPath(0), Output));
+  FRedirector->SetCommandLine(CodecCommandLine(GlobalVars.DecoderPath, kDecodeSwitch, RowFullPath(0), Output));
   // The parser's state for a new run.
   GlobalVars.HeaderSeen = false;
   GlobalVars.CurrentFailed = false;
@@ -50,9 +49,8 @@ void TFormMain::RedirectorTerminated(QObject*) {
     // Judge the run. One the parser stopped on a damaged stream, or one that decoded fewer
     // frames than the stream holds, left a cut output.
     JudgeRun();
-    if (StreamDamaged ||
-        (!GlobalVars.CurrentFailed &&
-         DecodeEndedShort(FrameCounter, ReadStreamLayout(GlobalVars.CurrentFile))))
+    if (StreamDamaged || (!GlobalVars.CurrentFailed &&
+                          DecodeEndedShort(FrameCounter, ReadStreamLayout(GlobalVars.CurrentFile))))
       GlobalVars.CurrentFailed = true;
     if (!GlobalVars.CurrentFailed) {
       RemoveDoneRow(GlobalVars.DeleteSource);

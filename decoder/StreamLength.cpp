@@ -34,8 +34,7 @@ uint32_t LittleEndian32(const unsigned char* P) {
 
 // A Layer III frame header at P: sync, a version, a bitrate and a sample rate that exist.
 bool IsLayer3Header(const unsigned char* P) {
-  const int Version = (P[1] >> 3) & 3, Layer = (P[1] >> 1) & 3, Bitrate = P[2] >> 4,
-            Rate = (P[2] >> 2) & 3;
+  const int Version = (P[1] >> 3) & 3, Layer = (P[1] >> 1) & 3, Bitrate = P[2] >> 4, Rate = (P[2] >> 2) & 3;
   return P[0] == 0xFF && (P[1] & 0xE0) == 0xE0 && Version != 1 && Layer == 1 && Bitrate != 0 &&
          Bitrate != 15 && Rate != 3;
 }
@@ -62,8 +61,7 @@ TStreamLayout ReadStreamLayout(const std::string& FileName) {
   for (;;) {
     const std::vector<unsigned char> Tag = ReadAt(File, Start, 10);
     if (!Starts(Tag, 0, "ID3") || Tag.size() < 10) break;
-    const int64_t Size = (Tag[6] & 0x7F) << 21 | (Tag[7] & 0x7F) << 14 | (Tag[8] & 0x7F) << 7 |
-                         (Tag[9] & 0x7F);
+    const int64_t Size = (Tag[6] & 0x7F) << 21 | (Tag[7] & 0x7F) << 14 | (Tag[8] & 0x7F) << 7 | (Tag[9] & 0x7F);
     Start += 10 + Size + ((Tag[5] & 0x10) ? 10 : 0);
   }
   const std::vector<unsigned char> Head = ReadAt(File, Start, kFrameSearch);

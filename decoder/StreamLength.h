@@ -10,10 +10,10 @@
 
 // Where the audio frames of an MP3 file lie, as far as the decoder's total depends on it.
 struct TStreamLayout {
-  bool FrameFound = false;       // a Layer III frame header was found after the leading tags
+  bool FrameFound = false;        // a Layer III frame header was found after the leading tags
   bool FrameCountHeader = false;  // the first frame is a Xing or Info header
-  int64_t AudioStart = 0;        // offset of the first frame
-  int64_t AudioEnd = 0;          // end of the frames: before ID3v1 and APE tags at the end
+  int64_t AudioStart = 0;         // offset of the first frame
+  int64_t AudioEnd = 0;           // end of the frames: before ID3v1 and APE tags at the end
   int64_t FileSize = 0;
 };
 

@@ -38,8 +38,7 @@ bool TFormMain::StartNextFile() {
   // The command line.
   std::string Switches;
   BuildEncoderOptions(Switches);
-  FRedirector->SetCommandLine(
-      CodecCommandLine(GlobalVars.EncoderPath, Switches, RowFullPath(0), Output));
+  FRedirector->SetCommandLine(CodecCommandLine(GlobalVars.EncoderPath, Switches, RowFullPath(0), Output));
   // The parser's state for a new run.
   GlobalVars.HeaderSeen = false;
   GlobalVars.InStatistics = false;
@@ -53,8 +52,7 @@ void TFormMain::LogSummaryLine() {
   // columns.
   const std::string& L = GlobalVars.LastProgressLine;
   const auto Field = [&L](size_t From, size_t To) {
-    return From - 1 < L.size() ? Trim(std::string_view(L).substr(From - 1, To - From + 1))
-                               : std::string();
+    return From - 1 < L.size() ? Trim(std::string_view(L).substr(From - 1, To - From + 1)) : std::string();
   };
   const std::string A = Field(9, 13), B = Field(21, 28), C = Field(39, 46), D = Field(57, 66);
   int32_t Samples = 0;

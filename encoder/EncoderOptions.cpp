@@ -42,14 +42,21 @@ void BuildEncoderOptions(std::string& S) {
   if (m.FrameFlags & FrameFlagNonOriginal) S += " -o";
   if (m.FrameFlags & FrameFlagCopyright) S += " -c";
   if (m.UseVBR) {
-    if (m.UseABR) S += " --abr " + IntToStr(m.ABRBitrate);
-    else S += " -V " + IntToStr(m.VBRQuality);
+    if (m.UseABR)
+      S += " --abr " + IntToStr(m.ABRBitrate);
+    else
+      S += " -V " + IntToStr(m.VBRQuality);
     S += " -B " + IntToStr(m.VBRMaxBitrate);
     if (m.VBRStrictMin) S += " -F";
     if (m.VBRNoTag) S += " -t";
   }
-  static const char* const resample[] = {"", " --resample 16", " --resample 22.05", " --resample 24",
-                                         " --resample 32", " --resample 44.1", " --resample 48"};
+  static const char* const resample[] = {"",
+                                         " --resample 16",
+                                         " --resample 22.05",
+                                         " --resample 24",
+                                         " --resample 32",
+                                         " --resample 44.1",
+                                         " --resample 48"};
   if (m.Resample < 7) S += resample[m.Resample];
   if (m.HighpassOn) {
     S += " --highpass " + RealSwitchValue(m.HighpassFreq);

@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kBitrateCount = static_cast<int>(std::tuple_size_v<decltype(BitrateTable)>);
 constexpr int kDefaultPosition = 8;  // 64 kbit/s, for a bitrate the table does not hold
-constexpr int kLabelGap = 4;        // pixels between a label and the control beside it
+constexpr int kLabelGap = 4;         // pixels between a label and the control beside it
 
 const TOptionsLayout kEncoderLayout = {
     .Client = {340, 353},
@@ -53,7 +53,8 @@ void TFormOptions::CreateVariantControls() {
   TrackBarBitrate->setPageStep(2);
   TrackBarBitrate->setFocusPolicy(Qt::ClickFocus);  // no tab stop
   LabelQualityLow = NewLabel(GroupBoxBitrate, "LabelQualityLow", "poor quality", {15, 63, 54, 13});
-  LabelQualityHigh = NewLabel(GroupBoxBitrate, "LabelQualityHigh", "good quality", {248, 63, 57, 13}, Qt::AlignRight);
+  LabelQualityHigh = NewLabel(GroupBoxBitrate, "LabelQualityHigh", "good quality", {248, 63, 57, 13},
+                              Qt::AlignRight);
   LabelFileSmall = NewLabel(GroupBoxBitrate, "LabelFileSmall", "small file", {15, 79, 39, 13});
   LabelFileBig = NewLabel(GroupBoxBitrate, "LabelFileBig", "big file", {275, 79, 30, 13}, Qt::AlignRight);
 
@@ -66,13 +67,15 @@ void TFormOptions::CreateVariantControls() {
   // The label has the room up to the combo box beside it.
   FitLabel(Label1, ComboBoxMode->x() - kLabelGap - Label1->x());
 
-  QObject::connect(TrackBarBitrate, &QSlider::valueChanged, this, [this] { Guarded([this] { TrackBarBitrateChange(); }); });
+  QObject::connect(TrackBarBitrate, &QSlider::valueChanged, this,
+                   [this] { Guarded([this] { TrackBarBitrateChange(); }); });
   // The group box holds no tab stop; the combo follows the finishing boxes.
   setTabOrder(CheckBoxPlaySound, ComboBoxMode);
 }
 
 void TFormOptions::TrackBarBitrateChange() {
-  LabelBitrate->setText(QString::fromStdString(Format(SCurrentBitrate, BitrateTable[TrackBarBitrate->value() - 1])));
+  LabelBitrate->setText(
+      QString::fromStdString(Format(SCurrentBitrate, BitrateTable[TrackBarBitrate->value() - 1])));
   FitLabel(LabelBitrate);
 }
 

@@ -97,11 +97,11 @@ bool TFormMain::CheckInputOutputDiffer(const std::string& Ext) {
 
 bool TFormMain::CheckOverwrite(const std::string& Ext) {
   for (int Row = 0; Row < ListViewFiles->Count(); ++Row) {
-    const std::string Output =
-        CheckOutputPath(ListViewFiles->SubItem(Row, 0), ListViewFiles->Caption(Row), Ext);
+    const std::string Output = CheckOutputPath(ListViewFiles->SubItem(Row, 0), ListViewFiles->Caption(Row),
+                                               Ext);
     if (!FileExists(Output)) continue;
-    const int Answer = CustomMessageDlg(Format(SOverwriteQuestion, Output), SOverwriteCaption,
-                                        mtConfirmation, {mbYes, mbNo, mbCancel, mbYesToAll});
+    const int Answer = CustomMessageDlg(Format(SOverwriteQuestion, Output), SOverwriteCaption, mtConfirmation,
+                                        {mbYes, mbNo, mbCancel, mbYesToAll});
     if (Answer == mrYesToAll) return true;
     if (Answer != mrYes) return false;
   }
@@ -193,8 +193,7 @@ bool TFormMain::TakeNextRow() {
   // Rows that failed in this batch sit at the end and are not run again; rows added or
   // dragged behind them are brought forward by moving the failed ones to the end again.
   const auto Failed = [this](int Row) {
-    return std::find(FFailedInBatch.begin(), FFailedInBatch.end(), RowFullPath(Row)) !=
-           FFailedInBatch.end();
+    return std::find(FFailedInBatch.begin(), FFailedInBatch.end(), RowFullPath(Row)) != FFailedInBatch.end();
   };
   // A row that has turned into a pipe or a device since it was listed is booked as failed
   // instead of run: the codec would wait on it for ever. Each such booking fails one more
@@ -247,10 +246,10 @@ void TFormMain::RefuseRow(const std::string& Line) {
 
 bool TFormMain::OutputWrittenInBatch(const std::string& Output) const {
   const TFileStamp Stamp = FileStamp(Output);
-  return Stamp.Exists && std::any_of(FWrittenInBatch.begin(), FWrittenInBatch.end(),
-                                     [&Stamp](const TFileStamp& Written) {
-                                       return Written.Dev == Stamp.Dev && Written.Ino == Stamp.Ino;
-                                     });
+  return Stamp.Exists &&
+         std::any_of(FWrittenInBatch.begin(), FWrittenInBatch.end(), [&Stamp](const TFileStamp& Written) {
+           return Written.Dev == Stamp.Dev && Written.Ino == Stamp.Ino;
+         });
 }
 
 bool TFormMain::RunWroteOutput() const {
@@ -262,8 +261,7 @@ bool TFormMain::RunWroteOutput() const {
 
 bool TFormMain::HasRunnableRow() const {
   for (int Row = 0; Row < ListViewFiles->Count(); ++Row)
-    if (std::find(FFailedInBatch.begin(), FFailedInBatch.end(), RowFullPath(Row)) ==
-        FFailedInBatch.end())
+    if (std::find(FFailedInBatch.begin(), FFailedInBatch.end(), RowFullPath(Row)) == FFailedInBatch.end())
       return true;
   return false;
 }
@@ -358,8 +356,7 @@ void TFormMain::NextFileStep(int Msg) {
   GlobalVars.FinishedBytes += GlobalVars.CurrentSize;
   GlobalVars.DoneBytes = GlobalVars.FinishedBytes;
   if (GlobalVars.TotalBytes > 0) {
-    GlobalVars.BatchPercent =
-        static_cast<int32_t>(GlobalVars.DoneBytes * 100 / GlobalVars.TotalBytes);
+    GlobalVars.BatchPercent = static_cast<int32_t>(GlobalVars.DoneBytes * 100 / GlobalVars.TotalBytes);
     SetGaugePosition(GaugePosition(GlobalVars.BatchPercent));
   }
   if (GlobalVars.DoneBytes > 0) ShowRemainingTime(Now() - GlobalVars.BatchStart);
@@ -406,8 +403,8 @@ void TFormMain::WMStartFile() { StartPostedFile(); }
 
 void TFormMain::ActionCancelExecute() {
   if (!BatchRunning()) return;
-  const int Answer = CustomMessageDlg(SCancelQuestion, SQuestionCaption, mtConfirmation,
-                                      mbYesNoCancel, {SStopNow, SWhenDone});
+  const int Answer = CustomMessageDlg(SCancelQuestion, SQuestionCaption, mtConfirmation, mbYesNoCancel,
+                                      {SStopNow, SWhenDone});
   // The batch may have ended while the question was open; one stopped meanwhile (the window
   // was closed) stays stopped, or the killed run would be booked as done.
   if (GlobalVars.BatchState != BatchFinished && GlobalVars.BatchState != BatchStopNow) {
@@ -441,18 +438,16 @@ std::vector<std::string> TFormMain::ChunkLines(const char* Buffer, uint32_t Size
 bool TFormMain::IsBlankLine(const std::string& Line) { return Trim(Line).empty(); }
 
 void TFormMain::ShowWorkingLabel() {
-  LabelWorking->setText(QString::fromStdString(
-      Format(SWorkingOn, GlobalVars.DoneFiles + GlobalVars.FailedFiles + 1, GlobalVars.TotalFiles,
-             GlobalVars.CurrentName)));
+  LabelWorking->setText(
+      QString::fromStdString(Format(SWorkingOn, GlobalVars.DoneFiles + GlobalVars.FailedFiles + 1,
+                                    GlobalVars.TotalFiles, GlobalVars.CurrentName)));
 }
 
 void TFormMain::UpdateBatchFigures() {
-  GlobalVars.DoneBytes =
-      GlobalVars.CurrentSize * GlobalVars.FilePercent / 100 + GlobalVars.FinishedBytes;
+  GlobalVars.DoneBytes = GlobalVars.CurrentSize * GlobalVars.FilePercent / 100 + GlobalVars.FinishedBytes;
   // An empty batch computes no percent; the gauge keeps what it shows.
   if (GlobalVars.TotalBytes > 0) {
-    GlobalVars.BatchPercent =
-        static_cast<int32_t>(GlobalVars.DoneBytes * 100 / GlobalVars.TotalBytes);
+    GlobalVars.BatchPercent = static_cast<int32_t>(GlobalVars.DoneBytes * 100 / GlobalVars.TotalBytes);
     SetGaugePosition(GaugePosition(GlobalVars.BatchPercent));
   }
 }
@@ -468,8 +463,8 @@ void TFormMain::SetGaugePosition(int Position) {
 }
 
 void TFormMain::ShowRemainingTime(double Elapsed) {
-  const double Estimate =
-      static_cast<double>(GlobalVars.TotalBytes) * Elapsed / static_cast<double>(GlobalVars.DoneBytes);
+  const double Estimate = static_cast<double>(GlobalVars.TotalBytes) * Elapsed /
+                          static_cast<double>(GlobalVars.DoneBytes);
   LabelBatchRemaining->setText(QString::fromStdString(FormatDuration(Estimate - Elapsed)));
 }
 

@@ -113,7 +113,8 @@ void TFormMain::ReportRefusedFiles() {
   constexpr size_t kShownNames = 10;
   std::string names;
   for (size_t i = 0; i < FRefusedFiles.size() && i < kShownNames; ++i) names += "\r\n" + FRefusedFiles[i];
-  if (FRefusedFiles.size() > kShownNames) names += "\r\n" + Format(SMoreNames, FRefusedFiles.size() - kShownNames);
+  if (FRefusedFiles.size() > kShownNames)
+    names += "\r\n" + Format(SMoreNames, FRefusedFiles.size() - kShownNames);
   FRefusedFiles.clear();
   CustomMessageDlg(Format(SNotRegularFiles, names), SWarningCaption, mtWarning, mbOK);
 }
@@ -222,8 +223,7 @@ void TFormMain::ListViewFilesDeletion(QTreeWidgetItem*) { PostMessage(WM_SAVELIS
 int TFormMain::ListViewFilesSortItems(const QTreeWidgetItem* Item1, const QTreeWidgetItem* Item2,
                                       int SortColumn) {
   switch (SortColumn) {
-    case kColumnName:
-      return LocaleCompare(Item1->text(kColumnName), Item2->text(kColumnName));
+    case kColumnName: return LocaleCompare(Item1->text(kColumnName), Item2->text(kColumnName));
     case kColumnPath: {
       int r = LocaleCompare(Item1->text(kColumnPath), Item2->text(kColumnPath));
       return r != 0 ? r : LocaleCompare(Item1->text(kColumnName), Item2->text(kColumnName));
@@ -233,10 +233,8 @@ int TFormMain::ListViewFilesSortItems(const QTreeWidgetItem* Item1, const QTreeW
       const TFileItem* b = TdfsEnhListView::ItemData(Item2);
       return Compare(a ? a->Size : 0, b ? b->Size : 0);
     }
-    case kColumnDate:
-      return Compare(DateValue(Item1), DateValue(Item2));
-    default:
-      return 0;
+    case kColumnDate: return Compare(DateValue(Item1), DateValue(Item2));
+    default: return 0;
   }
 }
 

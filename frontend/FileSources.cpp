@@ -97,7 +97,7 @@ bool GetFolderId(const std::string& path, TFolderId& id) {
 void ScanFolder(TFormMain* form, const std::string& Dir, std::vector<TFolderId>& scanning) {
   TWaitCursor wait;
   const std::string base = IncludeTrailingPathDelimiter(Dir);
-  TFolderId self {};
+  TFolderId self{};
   if (!GetFolderId(base, self)) return;
   DIR* dir = opendir(base.c_str());
   if (!dir) return;
@@ -108,9 +108,10 @@ void ScanFolder(TFormMain* form, const std::string& Dir, std::vector<TFolderId>&
       if (name == "." || name == "..") continue;
       const std::string path = base + name;
       // The listing already tells plain files apart: no look at them needed to see no folder.
-      const bool mayBeFolder = entry->d_type == DT_DIR || entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
+      const bool mayBeFolder = entry->d_type == DT_DIR || entry->d_type == DT_LNK ||
+                               entry->d_type == DT_UNKNOWN;
       if (mayBeFolder && DirectoryExists(path)) {
-        TFolderId id {};
+        TFolderId id{};
         if (!GetFolderId(path, id)) continue;
         bool entered = false;
         for (const TFolderId& f : scanning) entered = entered || f == id;

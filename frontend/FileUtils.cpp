@@ -85,7 +85,8 @@ QDateTime ToQDateTime(double days) {
     whole += 1;
     ms -= 86400000;
   }
-  return QDateTime(kDayZero.addDays(static_cast<qint64>(whole)), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+  return QDateTime(kDayZero.addDays(static_cast<qint64>(whole)),
+                   QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
 }
 
 QString DateTextFormat() {
@@ -147,7 +148,8 @@ std::string ReadPlaylistFile(const std::string& FileName) {
     data.append(buf, static_cast<size_t>(n));
   }
   close(fd);
-  if (data.size() > kMaxPlaylistSize) throw Exception(Format(SPlaylistTooLarge, FileName, static_cast<int>(kMaxPlaylistSize >> 20)));
+  if (data.size() > kMaxPlaylistSize)
+    throw Exception(Format(SPlaylistTooLarge, FileName, static_cast<int>(kMaxPlaylistSize >> 20)));
   // No text playlist holds a NUL byte; a file that does is some other kind of file.
   if (data.find('\0') != std::string::npos) throw Exception(Format(SPlaylistNotText, FileName));
   return data;
@@ -183,7 +185,8 @@ std::vector<std::string> NumberedValues(const TStringList& Pairs, std::string_vi
   std::map<int64_t, std::string> byNumber;
   for (int i = 0; i < Pairs.Count(); ++i) {
     const std::string name = Pairs.Names(i);
-    if (name.size() <= Prefix.size() || !SameText(std::string_view(name).substr(0, Prefix.size()), Prefix)) continue;
+    if (name.size() <= Prefix.size() || !SameText(std::string_view(name).substr(0, Prefix.size()), Prefix))
+      continue;
     const int64_t n = EntryNumber(std::string_view(name).substr(Prefix.size()), Count);
     if (n > 0) byNumber.emplace(n, Pairs.ValueFromIndex(i));
   }

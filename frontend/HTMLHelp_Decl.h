@@ -12,9 +12,9 @@ class QWidget;
 using THtmlHelpEntry = HelpRuntimeEntryFunc;
 
 // Zero until bound; never released.
-extern void* HtmlHelpLibrary;            // the loaded chmlib
-extern THtmlHelpEntry HtmlHelpEntry;     // the bound entry point
-extern std::uint32_t HtmlHelpCookie;     // filled by the HH_INITIALIZE call, never read again
+extern void* HtmlHelpLibrary;         // the loaded chmlib
+extern THtmlHelpEntry HtmlHelpEntry;  // the bound entry point
+extern std::uint32_t HtmlHelpCookie;  // filled by the HH_INITIALIZE call, never read again
 
 // The library file the binding loads: "libchm.so.1". Tests name another file.
 extern std::string HtmlHelpLibraryFile;

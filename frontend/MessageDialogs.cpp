@@ -35,25 +35,23 @@ constexpr int kButtonSpacing = 6;
 constexpr int kMargin = 12;
 constexpr int kIconSpacing = 12;
 
-const char* const kButtonNames[kMsgDlgBtnCount] = {"Yes",   "No",  "OK",       "Cancel",
-                                                   "Abort", "Retry", "Ignore", "All",
-                                                   "NoToAll", "YesToAll", "Help"};
+const char* const kButtonNames[kMsgDlgBtnCount] = {"Yes",    "No",  "OK",      "Cancel",   "Abort", "Retry",
+                                                   "Ignore", "All", "NoToAll", "YesToAll", "Help"};
 
 }  // namespace
 
 // ---- CustomMessageDlg ----
 
 const char* MsgDlgButtonCaption(TMsgDlgBtn b) {
-  static const char* const captions[kMsgDlgBtnCount] = {
-      "&Yes", "&No", "OK", "Cancel", "&Abort", "&Retry", "&Ignore", "&All", "N&o to All",
-      "Yes to &All", "&Help"};
+  static const char* const captions[kMsgDlgBtnCount] = {"&Yes",       "&No",         "OK",      "Cancel",
+                                                        "&Abort",     "&Retry",      "&Ignore", "&All",
+                                                        "N&o to All", "Yes to &All", "&Help"};
   return captions[b];
 }
 
 int MsgDlgButtonResult(TMsgDlgBtn b) {
-  static const int results[kMsgDlgBtnCount] = {mrYes,   mrNo,  mrOk,      mrCancel,
-                                               mrAbort, mrRetry, mrIgnore, mrAll,
-                                               mrNoToAll, mrYesToAll, mrNone};
+  static const int results[kMsgDlgBtnCount] = {mrYes,    mrNo,  mrOk,      mrCancel,   mrAbort, mrRetry,
+                                               mrIgnore, mrAll, mrNoToAll, mrYesToAll, mrNone};
   return results[b];
 }
 
@@ -69,8 +67,7 @@ const char* MsgDlgTypeTitle(TMsgDlgType t) {
 }
 
 TMessageForm::TMessageForm(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons)
-    : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                           Qt::WindowCloseButtonHint) {
+    : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
   setModal(true);
   setWindowModality(Qt::ApplicationModal);
   setWindowTitle(DlgType == mtCustom ? QString::fromStdString(Application.Title())
@@ -109,8 +106,8 @@ TMessageForm::TMessageForm(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgB
   const QScreen* screen = QGuiApplication::primaryScreen();
   const int wrapWidth = screen ? screen->geometry().width() / 2 : 640;
   const QRect needed = QFontMetrics(message_->font())
-                           .boundingRect(QRect(0, 0, wrapWidth, 0),
-                                         Qt::TextWordWrap | Qt::TextExpandTabs, text);
+                           .boundingRect(QRect(0, 0, wrapWidth, 0), Qt::TextWordWrap | Qt::TextExpandTabs,
+                                         text);
   message_->setFixedSize(needed.width() + 2, needed.height());
   top->addWidget(message_, 1, Qt::AlignTop);
   outer->addLayout(top);

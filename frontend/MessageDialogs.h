@@ -19,8 +19,19 @@ class QPushButton;
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 
 // In the order the dialog shows them.
-enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll,
-                  mbYesToAll, mbHelp };
+enum TMsgDlgBtn {
+  mbYes,
+  mbNo,
+  mbOK,
+  mbCancel,
+  mbAbort,
+  mbRetry,
+  mbIgnore,
+  mbAll,
+  mbNoToAll,
+  mbYesToAll,
+  mbHelp
+};
 constexpr int kMsgDlgBtnCount = mbHelp + 1;
 
 // A set of buttons: {mbYes, mbNo, mbCancel}. The order of the elements carries no meaning.
@@ -98,7 +109,7 @@ class TMessageForm : public QDialog {
 
 // Standard caption and modal result of each button, and the title of each type.
 const char* MsgDlgButtonCaption(TMsgDlgBtn b);
-int MsgDlgButtonResult(TMsgDlgBtn b);  // mrNone for Help
+int MsgDlgButtonResult(TMsgDlgBtn b);        // mrNone for Help
 const char* MsgDlgTypeTitle(TMsgDlgType t);  // "" for mtCustom
 
 // Shows the dialog with the window title `Caption`; entry k of `ButtonCaptions` replaces the

@@ -6,20 +6,20 @@
 #pragma once
 
 // ---- Program identity -------------------------------------------------------------------
-extern const char* const SAppTitle;           // "Lorvane 1.2"            | "Dremmit 1.2"
-extern const char* const SMainCaption;        // "Lorvane 1.22"           | "Dremmit 1.22" (also the tray tip when sent to the tray)
-extern const char* const SLogCaption;         // "Lorvane Log"            | "Dremmit Log"
-extern const char* const SOutputExt;          // ".mp3"                   | ".wav"
+extern const char* const SAppTitle;  // "Lorvane 1.2"            | "Dremmit 1.2"
+extern const char* const SMainCaption;  // "Lorvane 1.22"           | "Dremmit 1.22" (also the tray tip when sent to the tray)
+extern const char* const SLogCaption;  // "Lorvane Log"            | "Dremmit Log"
+extern const char* const SOutputExt;   // ".mp3"                   | ".wav"
 
 // ---- Main window texts that differ ------------------------------------------------------
-extern const char* const SFileColumnCaption;  // "Wave File"              | "MP3 File"
-extern const char* const SStartButtonCaption; // "&Encode"                | "&Decode"
-extern const char* const SExitWhenDoneCaption;// "&Exit when done encoding" | "&Exit when done decoding"
+extern const char* const SFileColumnCaption;    // "Wave File"              | "MP3 File"
+extern const char* const SStartButtonCaption;   // "&Encode"                | "&Decode"
+extern const char* const SExitWhenDoneCaption;  // "&Exit when done encoding" | "&Exit when done decoding"
 
 // ---- Options dialog texts that differ ---------------------------------------------------
 extern const char* const SOpenOutDirCaption;  // "&Open out directory when done encoding" | "...decoding"
-extern const char* const SPlaySoundCaption;   // "&Play a sound when done encodeing" | "&Play a sound when done decodeing"
-extern const char* const SCurrentBitrate;     // "Current bitrate: %s kbit" | encoder only (decoder: "")
+extern const char* const SPlaySoundCaption;  // "&Play a sound when done encodeing" | "&Play a sound when done decodeing"
+extern const char* const SCurrentBitrate;  // "Current bitrate: %s kbit" | encoder only (decoder: "")
 
 // ---- Accepted file types ----------------------------------------------------------------
 extern const char* const SFileTypeMedia;      // "Wave Files (*.wav)=*.wav" | "MP3 Files (*.mp3)=*.mp3"
@@ -27,52 +27,52 @@ extern const char* const SFileTypePlaylists;  // "Playlists (*.m3u;*.pls)=*.m3u;
 extern const char* const SAllFilesFilter;     // "All Files|*.*" | same
 
 // ---- Batch messages ---------------------------------------------------------------------
-extern const char* const SFileNotFound;       // "The file \"%s\" couldn't be found." | same
-extern const char* const SHintCaption;        // "Hint" | same
-extern const char* const SNoFilesInList;      // "There are no files to encode!" | "There are no files to decode!"
-extern const char* const SInputOutputSame;    // "Input file and output file must be different!" | same
-extern const char* const SInformationCaption; // "Information" | same
+extern const char* const SFileNotFound;   // "The file \"%s\" couldn't be found." | same
+extern const char* const SHintCaption;    // "Hint" | same
+extern const char* const SNoFilesInList;  // "There are no files to encode!" | "There are no files to decode!"
+extern const char* const SInputOutputSame;     // "Input file and output file must be different!" | same
+extern const char* const SInformationCaption;  // "Information" | same
 extern const char* const SOverwriteQuestion;  // "File \"%s\" already exists.\r\n\r\nAre you sure overwrite it?" | same
-extern const char* const SOverwriteCaption;   // "Overwrite file?" | same
-extern const char* const SStarting;           // "Starting..." | same
-extern const char* const SViewLogQuestion;    // "At least one error occurred. Do you want to view the log?" | same
-extern const char* const SWarningCaption;     // "warning" | same
-extern const char* const SCancelQuestion;     // "Do you want to stop encoding now or stop encoding when the currently processed file is done?"
-                                              // | "Do you want to stop decoding now or stop Decoding when the currently processed file is done?"
-extern const char* const SQuestionCaption;    // "Question" | same
-extern const char* const SStopNow;            // "Stop now" | same
-extern const char* const SWhenDone;           // "When done" | same
-extern const char* const SAbortQuestion;      // "Would you want to abort decoding and exit?" | same
+extern const char* const SOverwriteCaption;  // "Overwrite file?" | same
+extern const char* const SStarting;          // "Starting..." | same
+extern const char* const SViewLogQuestion;  // "At least one error occurred. Do you want to view the log?" | same
+extern const char* const SWarningCaption;  // "warning" | same
+extern const char* const SCancelQuestion;  // "Do you want to stop encoding now or stop encoding when the currently processed file is done?"
+    // | "Do you want to stop decoding now or stop Decoding when the currently processed file is done?"
+extern const char* const SQuestionCaption;  // "Question" | same
+extern const char* const SStopNow;          // "Stop now" | same
+extern const char* const SWhenDone;         // "When done" | same
+extern const char* const SAbortQuestion;    // "Would you want to abort decoding and exit?" | same
 // The output folder could not be made: "The output folder \"%s\" cannot be created: %s." with
 // the folder and one of the causes below (or the system's own words) | same
 extern const char* const SOutDirNotCreated;
-extern const char* const SOutDirNoParent;     // "the folder \"%s\" that should hold it does not exist" | same
-extern const char* const SOutDirIsAFile;      // "a file of that name is in the way" | same
-extern const char* const SOutDirPathHasAFile; // "part of its path is a file, not a folder" | same
+extern const char* const SOutDirNoParent;  // "the folder \"%s\" that should hold it does not exist" | same
+extern const char* const SOutDirIsAFile;   // "a file of that name is in the way" | same
+extern const char* const SOutDirPathHasAFile;  // "part of its path is a file, not a folder" | same
 
 // ---- Log lines and progress texts -------------------------------------------------------
-extern const char* const SStatisticsLine;     // "Encoded %s samples in %s (CPU: %s) (%s x)" | encoder only (decoder: "")
-extern const char* const SCodingFinished;     // "Encoding finished" | "Decoding finished"
-extern const char* const SFileFailed;         // "An error occurred while trying to encode \"%s\"!" | "...decode \"%s\"!"
+extern const char* const SStatisticsLine;  // "Encoded %s samples in %s (CPU: %s) (%s x)" | encoder only (decoder: "")
+extern const char* const SCodingFinished;  // "Encoding finished" | "Decoding finished"
+extern const char* const SFileFailed;  // "An error occurred while trying to encode \"%s\"!" | "...decode \"%s\"!"
 // "The codec's exit status for \"%s\" could not be read: the file counts as failed and is kept." | same
 extern const char* const SExitStatusUnknown;
-extern const char* const SOneFileDone;        // "Encoded one file in %s" | "Decoded one file in %s"
-extern const char* const SFilesDone;          // "Encoded %d files in %s" | "Decoded %d files in %s"
-extern const char* const SOneFileFailed;      // "One file couldn't be encoded, probably wrong format or using with other application."
-                                              // | "One file couldn't be decoded,probably wrong format or using with other application."
-extern const char* const SFilesFailed;        // "%d files couldn't be encoded, probably wrong format or using with other application."
-                                              // | "%d files couldn't be decoded,probably wrong format or using with other application."
-extern const char* const STrayFinished;       // "Finished encoding" | "Finished decode"
-extern const char* const STrayProgress;       // "Current file:%s, Percent: %d%%" | same
-extern const char* const SWorkingOn;          // "Working on file %d of %d: \"%s\"" | same
-extern const char* const SIdleNoFiles;        // "No files to encode..." | "No files to decode..."
-extern const char* const SIdleOneFile;        // "One file to encode..." | "One file to decode..."
-extern const char* const SIdleFiles;          // "%d files to encode..." | "%d files to decode..."
+extern const char* const SOneFileDone;  // "Encoded one file in %s" | "Decoded one file in %s"
+extern const char* const SFilesDone;    // "Encoded %d files in %s" | "Decoded %d files in %s"
+extern const char* const SOneFileFailed;  // "One file couldn't be encoded, probably wrong format or using with other application."
+    // | "One file couldn't be decoded,probably wrong format or using with other application."
+extern const char* const SFilesFailed;  // "%d files couldn't be encoded, probably wrong format or using with other application."
+    // | "%d files couldn't be decoded,probably wrong format or using with other application."
+extern const char* const STrayFinished;  // "Finished encoding" | "Finished decode"
+extern const char* const STrayProgress;  // "Current file:%s, Percent: %d%%" | same
+extern const char* const SWorkingOn;     // "Working on file %d of %d: \"%s\"" | same
+extern const char* const SIdleNoFiles;   // "No files to encode..." | "No files to decode..."
+extern const char* const SIdleOneFile;   // "One file to encode..." | "One file to decode..."
+extern const char* const SIdleFiles;     // "%d files to encode..." | "%d files to decode..."
 
 // ---- File list --------------------------------------------------------------------------
-extern const char* const SDecodingNow;        // "%s is decoding now!" | same
-extern const char* const SPlaylistTooLarge;   // "The playlist \"%s\" is larger than %d MB and was not read." | same
-extern const char* const SPlaylistNotText;    // "The file \"%s\" is not a text playlist and was not read." | same
+extern const char* const SDecodingNow;       // "%s is decoding now!" | same
+extern const char* const SPlaylistTooLarge;  // "The playlist \"%s\" is larger than %d MB and was not read." | same
+extern const char* const SPlaylistNotText;  // "The file \"%s\" is not a text playlist and was not read." | same
 // "Only regular files can be added. These are pipes, devices or other special files and were
 // not added:\r\n%s" with the names, one a line | same
 extern const char* const SNotRegularFiles;
@@ -80,29 +80,29 @@ extern const char* const SMoreNames;          // "and %d more" (after the names 
 extern const char* const SNotRegularFileRun;  // "\"%s\" is no longer a regular file and was not run." (log) | same
 
 // ---- Error report -----------------------------------------------------------------------
-extern const char* const SErrorReportCaption; // "Error Report" | same
+extern const char* const SErrorReportCaption;  // "Error Report" | same
 // "We are sorry that a problem has encounted:\r\nPlease tell me the Error to %s:\r\n\r\n%s\r\n\r\nThank you."
 // filled with SSupportAddress and the exception's message | same
 extern const char* const SErrorReportText;
-extern const char* const SSupportAddress;     // "support@lorvane.example" | same
+extern const char* const SSupportAddress;  // "support@lorvane.example" | same
 
 // ---- Help -------------------------------------------------------------------------------
-extern const char* const SHelpNotInstalled;   // "HHCtrl.OCX not installed!\r HTMLHELP cannot displayed!" | same
-extern const char* const SHelpNoEntryPoint;   // "Function HTMLHELP cannot loaded!" | same
-extern const char* const SFaqTopic;           // "::Frequently Asked Questions.htm" | same
-extern const char* const SOptionsHelpFile;    // "Quessel.chm::Options.htm" (after the program folder) | same
-extern const char* const SSupportPage;        // "https://lorvane.example/support" | same
-extern const char* const SHomePage;           // "https://lorvane.example/" | same
-extern const char* const SWebCaption;         // "lorvane.example on the web" | same
+extern const char* const SHelpNotInstalled;  // "HHCtrl.OCX not installed!\r HTMLHELP cannot displayed!" | same
+extern const char* const SHelpNoEntryPoint;  // "Function HTMLHELP cannot loaded!" | same
+extern const char* const SFaqTopic;          // "::Frequently Asked Questions.htm" | same
+extern const char* const SOptionsHelpFile;   // "Quessel.chm::Options.htm" (after the program folder) | same
+extern const char* const SSupportPage;       // "https://lorvane.example/support" | same
+extern const char* const SHomePage;          // "https://lorvane.example/" | same
+extern const char* const SWebCaption;        // "lorvane.example on the web" | same
 
 // ---- Options dialog's folder browser ----------------------------------------------------
-extern const char* const SBrowseTitle;        // "Choose folder where decoded waves should be saved:" | same
-extern const char* const SBrowseCaption;      // "Browse for folder" | same
+extern const char* const SBrowseTitle;    // "Choose folder where decoded waves should be saved:" | same
+extern const char* const SBrowseCaption;  // "Browse for folder" | same
 
 // ---- Files of the program folder --------------------------------------------------------
-extern const char* const SLameExe;            // "Lame.exe" | same (unused by the decoder)
-extern const char* const SUtilsExe;           // "utils.exe" | same
-extern const char* const SCompleteSound;      // "complete.wav" | same
+extern const char* const SLameExe;        // "Lame.exe" | same (unused by the decoder)
+extern const char* const SUtilsExe;       // "utils.exe" | same
+extern const char* const SCompleteSound;  // "complete.wav" | same
 
 // ---- Rows refused before their run ------------------------------------------------------
 // "\"%s\" was not encoded: its output \"%s\" was already written from another file in this batch."

@@ -99,7 +99,8 @@ void LoadFormPosition(const std::string& section, QWidget* form, const std::stri
   form->move(X, Y);
   form->resize(std::max(W - extraW, 0), std::max(H - extraH, 0));
   // The state comes after the bounds, so the fitted bounds become the normal geometry.
-  Qt::WindowStates state = form->windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen);
+  Qt::WindowStates state = form->windowState() &
+                           ~(Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen);
   form->setWindowState(M ? (state | Qt::WindowMaximized) : state);
 }
 

@@ -11,10 +11,10 @@ class TIniFile;
 // The settings file: the letters A to Z of the file name (not of the folder) lower-cased,
 // the extension replaced by ".ini" (appended when the name has none).
 std::string IniFileNameFor(const std::string& exePath);
-std::string IniFileName();    // of the running program (ExeName())
-std::string ListFileName();   // ExeName() with ".lst", letter case kept
-std::string HelpFileName();   // ExeName() with ".chm", letter case kept
-std::string LogFileName();    // ExeName() with ".log", letter case kept ("Lorvane.log")
+std::string IniFileName();   // of the running program (ExeName())
+std::string ListFileName();  // ExeName() with ".lst", letter case kept
+std::string HelpFileName();  // ExeName() with ".chm", letter case kept
+std::string LogFileName();   // ExeName() with ".log", letter case kept ("Lorvane.log")
 
 // ---- Settings (each call opens the file, reads or writes, and releases it) ---------------
 

@@ -20,20 +20,20 @@ constexpr int32_t BatchFinished = 99;
 // EncoderPath, and never touches InStatistics, LastProgressLine and PercentColumn.
 // Date-time values are days (see platform/SysUtils.h). Folders end with "/".
 struct TGlobalVars {
-  std::string EncoderPath;       // codec of the encoder program
-  std::string DecoderPath;       // codec of the decoder program
+  std::string EncoderPath;  // codec of the encoder program
+  std::string DecoderPath;  // codec of the decoder program
   int32_t TotalFiles = 0;
   int32_t DoneFiles = 0;
   int32_t FailedFiles = 0;
-  TStringList LogLines;          // the batch log, one line per entry
+  TStringList LogLines;  // the batch log, one line per entry
   bool CurrentFailed = false;
   bool ErrorsOccurred = false;
-  std::string CurrentFile;       // full path of the file being processed
-  std::string CurrentName;       // its file name (the row's caption)
-  int32_t FilePercent = 0;       // never reset between files or batches
-  int32_t BatchPercent = 0;      // never reset between batches
+  std::string CurrentFile;   // full path of the file being processed
+  std::string CurrentName;   // its file name (the row's caption)
+  int32_t FilePercent = 0;   // never reset between files or batches
+  int32_t BatchPercent = 0;  // never reset between batches
   bool StopWhenDone = false;
-  std::string LastOpenDir;       // settings "System"/"LastOpenDir"
+  std::string LastOpenDir;  // settings "System"/"LastOpenDir"
   bool HeaderSeen = false;
   bool InStatistics = false;
   int64_t TotalBytes = 0;
@@ -51,7 +51,7 @@ struct TGlobalVars {
   bool PlaySound = false;        // "General"/"PlaySound"
   bool AutoOpen = false;         // "General"/"AutoOpen"
   int32_t BatchState = BatchNotStarted;
-  bool Stayontop = false;        // "General"/"Stayontop"
+  bool Stayontop = false;  // "General"/"Stayontop"
 };
 
 // Statically allocated: its string lists exist before the main window is created and are
@@ -65,9 +65,9 @@ constexpr uint8_t FrameFlagCopyright = 0x02;    // " -c"
 // The encoder's options (encoder program only). Zero at start; the main window's creation
 // sets the defaults (SetMP3SettingsDefaults). Never stored in the settings file.
 struct TMP3Settings {
-  int32_t Bitrate = 0;          // kbit/s
-  uint8_t ChannelMode = 0;      // 0 s, 1 j, 2 f, 3 m; others (255: none selected) no switch
-  uint8_t QualityMode = 0;      // 1 -f, 2 -h, 3 --voice
+  int32_t Bitrate = 0;      // kbit/s
+  uint8_t ChannelMode = 0;  // 0 s, 1 j, 2 f, 3 m; others (255: none selected) no switch
+  uint8_t QualityMode = 0;  // 1 -f, 2 -h, 3 --voice
   bool UseVBR = false;
   int32_t VBRQuality = 0;
   int32_t VBRMaxBitrate = 0;
@@ -75,7 +75,7 @@ struct TMP3Settings {
   bool VBRStrictMin = false;
   bool UseABR = false;
   int32_t ABRBitrate = 0;
-  uint8_t Resample = 0;         // 0 none, 1 16, 2 22.05, 3 24, 4 32, 5 44.1, 6 48 kHz
+  uint8_t Resample = 0;  // 0 none, 1 16, 2 22.05, 3 24, 4 32, 5 44.1, 6 48 kHz
   double HighpassFreq = 0;
   bool HighpassOn = false;
   double HighpassWidth = 0;
@@ -85,8 +85,8 @@ struct TMP3Settings {
   double LowpassWidth = 0;
   bool LowpassWidthOn = false;
   bool ErrorProtection = false;
-  uint8_t FrameFlags = 0;       // FrameFlag* bits
-  uint8_t ATHMode = 0;          // 1 --athonly, 2 --noath
+  uint8_t FrameFlags = 0;  // FrameFlag* bits
+  uint8_t ATHMode = 0;     // 1 --athonly, 2 --noath
   bool MixedBlockTypes = false;
   bool NoFilters = false;
   bool NoReservoir = false;

@@ -57,8 +57,8 @@ constexpr int kAnchorBottomWide = TAnchor::akLeft | TAnchor::akRight | TAnchor::
 
 QString Q(const char* text) { return QString::fromUtf8(text); }
 
-TSeSkinButton* MakeButton(QWidget* parent, const char* name, const char* caption, const char* hint,
-                          int x, int y, int w, int h) {
+TSeSkinButton* MakeButton(QWidget* parent, const char* name, const char* caption, const char* hint, int x,
+                          int y, int w, int h) {
   auto* b = new TSeSkinButton(Q(caption), parent);
   b->setObjectName(Q(name));
   b->setGeometry(x, y, w, h);
@@ -187,11 +187,10 @@ TFormMain::TFormMain(QWidget* parent) : QWidget(parent) {
   AboutVantrel1 = PopupMenu2->addAction("About Vantrel");
   AboutVantrel1->setVisible(false);
   Label1->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(Label1, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& pos) {
-            // A press on the label may have opened it already.
-            if (!PopupMenu2->isVisible()) PopupMenu2->popup(Label1->mapToGlobal(pos));
-          });
+  connect(Label1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    // A press on the label may have opened it already.
+    if (!PopupMenu2->isVisible()) PopupMenu2->popup(Label1->mapToGlobal(pos));
+  });
 
   // The tray menu and the tray icon, inactive at start (the icon is the application's).
   PopupMenu3 = new QMenu(this);
@@ -341,7 +340,6 @@ void TFormMain::FormShow() { CheckBoxCloseApp->Repaint(); }
 
 void TFormMain::FormPaint() { CheckBoxCloseApp->Repaint(); }
 
-
 // ---- Window events ---------------------------------------------------------------------
 
 void TFormMain::PostMessage(int Msg) {
@@ -350,20 +348,11 @@ void TFormMain::PostMessage(int Msg) {
 
 bool TFormMain::event(QEvent* e) {
   switch (static_cast<int>(e->type()) - QEvent::User) {
-    case WM_SAVELIST:
-      Guarded([this] { WMSaveList(); });
-      return true;
-    case WM_NEXTFILE:
-      Guarded([this] { WMNextFile(); });
-      return true;
-    case WM_STARTFILE:
-      Guarded([this] { WMStartFile(); });
-      return true;
-    case WM_STARTUP:
-      Guarded([this] { WMStartup(); });
-      return true;
-    default:
-      return QWidget::event(e);
+    case WM_SAVELIST: Guarded([this] { WMSaveList(); }); return true;
+    case WM_NEXTFILE: Guarded([this] { WMNextFile(); }); return true;
+    case WM_STARTFILE: Guarded([this] { WMStartFile(); }); return true;
+    case WM_STARTUP: Guarded([this] { WMStartup(); }); return true;
+    default: return QWidget::event(e);
   }
 }
 

@@ -100,7 +100,7 @@ class TFormMain : public QWidget {
   class TImage* ImgTray = nullptr;  // the send-to-tray button
   class TImage* ImgOrg = nullptr;   // hidden: its normal picture
   class TImage* ImgMov = nullptr;   // hidden: its hover picture
-  QMenu* PopupMenu2 = nullptr;  // the help menu
+  QMenu* PopupMenu2 = nullptr;      // the help menu
   QAction* Contents1 = nullptr;
   QAction* Index1 = nullptr;
   QAction* Search1 = nullptr;
@@ -217,7 +217,7 @@ class TFormMain : public QWidget {
   bool CheckInputOutputDiffer(const std::string& Ext);
   bool CheckOverwrite(const std::string& Ext);
   void EncodeFiles();
-  bool StartNextFile();                      // variant
+  bool StartNextFile();                        // variant
   void RedirectorTerminated(QObject* Sender);  // variant
   void WMNextFile();
   void WMStartFile();
@@ -226,29 +226,29 @@ class TFormMain : public QWidget {
   void btnCancelClick();
 
   // Steps both programs' variants share (Batch.cpp).
-  const std::string& CodecPath() const;  // variant: EncoderPath or DecoderPath
+  const std::string& CodecPath() const;    // variant: EncoderPath or DecoderPath
   std::string RowFullPath(int Row) const;  // Path column + caption
   // The checks' output path: OutDir when it names an existing folder, else InputFolder.
   std::string CheckOutputPath(const std::string& InputFolder, const std::string& Name,
                               const std::string& Ext) const;
-  bool TakeNextRow();          // row 0 holds a row not yet failed in this batch
-  void BookSpecialFirstRow();  // row 0 is no regular file (any more): failed, not run
-  bool HasRunnableRow() const;  // a row not yet failed in this batch is listed
+  bool TakeNextRow();                    // row 0 holds a row not yet failed in this batch
+  void BookSpecialFirstRow();            // row 0 is no regular file (any more): failed, not run
+  bool HasRunnableRow() const;           // a row not yet failed in this batch is listed
   std::string RunOutputFolder(int Row);  // OutDir (created one level) or the row's folder
   static std::string CodecCommandLine(const std::string& Codec, const std::string& Switches,
                                       const std::string& Input, const std::string& Output);
-  void LaunchRun(const std::string& Output);  // starts the codec, notes the running file
-  void JudgeRun();                     // failed or not, by the codec's exit status and output
-  void RemoveDoneRow(bool DeleteSourceFile);  // the source deleted if asked, the row removed
-  void CountDoneFile();                // after the last file: gauge empty, SCodingFinished
-  void BookFailedFile();               // counted, moved to the end, logged; empty output gone
-  bool BatchFinishTest() const;        // stop when done asked, or no runnable row left
-  void FinishBatch();                  // sound, output folder, the log's closing lines
-  void NextFileStep(int Msg);          // batch figures, then Msg posted while rows remain
+  void LaunchRun(const std::string& Output);     // starts the codec, notes the running file
+  void JudgeRun();                               // failed or not, by the codec's exit status and output
+  void RemoveDoneRow(bool DeleteSourceFile);     // the source deleted if asked, the row removed
+  void CountDoneFile();                          // after the last file: gauge empty, SCodingFinished
+  void BookFailedFile();                         // counted, moved to the end, logged; empty output gone
+  bool BatchFinishTest() const;                  // stop when done asked, or no runnable row left
+  void FinishBatch();                            // sound, output folder, the log's closing lines
+  void NextFileStep(int Msg);                    // batch figures, then Msg posted while rows remain
   void EndOfRunFailed(const std::exception& E);  // a booking that raised ends the batch
-  void StartPostedFile();              // WM_NEXTFILE, WM_STARTFILE
-  void TakeNextFileMessage();          // delivers a pending next-file message now
-  void LogSummaryLine();               // the statistics line of a done file (encoder)
+  void StartPostedFile();                        // WM_NEXTFILE, WM_STARTFILE
+  void TakeNextFileMessage();                    // delivers a pending next-file message now
+  void LogSummaryLine();                         // the statistics line of a done file (encoder)
 
   // Row 0 may run and Output is its output path; rows that may not are refused on the way.
   // False when no row is left to run.
@@ -271,16 +271,16 @@ class TFormMain : public QWidget {
 
   // ===== encoder/OutputParser.cpp, decoder/OutputParser.cpp (variant) =====
   void RedirectorOutput(QObject* Sender, const char* Buffer, uint32_t Size);  // variant
-  void ProgressLine(const std::string& L, int ChunkLineCount);  // one line after the header
+  void ProgressLine(const std::string& L, int ChunkLineCount);                // one line after the header
 
   // Shared by both parsers (Batch.cpp).
   static std::vector<std::string> ChunkLines(const char* Buffer, uint32_t Size);  // up to a NUL
-  static bool IsBlankLine(const std::string& Line);  // skipped by both parsers
-  void ShowWorkingLabel();             // "Working on file %d of %d: ..."
-  void UpdateBatchFigures();           // DoneBytes, BatchPercent, the gauge
-  void SetGaugePosition(int Position);  // the gauge, repainted with the window
+  static bool IsBlankLine(const std::string& Line);                               // skipped by both parsers
+  void ShowWorkingLabel();                 // "Working on file %d of %d: ..."
+  void UpdateBatchFigures();               // DoneBytes, BatchPercent, the gauge
+  void SetGaugePosition(int Position);     // the gauge, repainted with the window
   void ShowRemainingTime(double Elapsed);  // estimate - elapsed as h:nn:ss
-  void SetTrayProgress(int32_t Percent);  // "Current file:%s, Percent: %d%%"
+  void SetTrayProgress(int32_t Percent);   // "Current file:%s, Percent: %d%%"
   // ===== end parser =====
 
   // ===== Options (options.cpp) =====
@@ -302,8 +302,8 @@ class TFormMain : public QWidget {
   // ===== end Tray.cpp =====
 
   // ===== HelpMenu.cpp =====
-  void Label1MouseMove();  // the "Help" label blue
-  void Image1MouseMove();  // and black again over the top band
+  void Label1MouseMove();                         // the "Help" label blue
+  void Image1MouseMove();                         // and black again over the top band
   void Label1MouseDown(const class QPoint& Pos);  // any button: the help menu at Pos (label's)
   void Contents1Click();
   void Index1Click();

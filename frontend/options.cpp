@@ -114,7 +114,8 @@ TFormOptions::TFormOptions(QWidget* Owner)
   GroupBox1 = new QGroupBox("Select out directory", this);
   GroupBox1->setObjectName("GroupBox1");
   GroupBox1->setGeometry(L.GroupBox1);
-  RadioButtonSame = NewRadioButton(GroupBox1, "RadioButtonSame", "&Same as input file folder", L.RadioButtonSame);
+  RadioButtonSame = NewRadioButton(GroupBox1, "RadioButtonSame", "&Same as input file folder",
+                                   L.RadioButtonSame);
   RadioButtonNew = NewRadioButton(GroupBox1, "RadioButtonNew", "&Choose directory", L.RadioButtonNew);
   EditOutputDir = new QLineEdit(GroupBox1);
   EditOutputDir->setObjectName("EditOutputDir");
@@ -155,8 +156,8 @@ TFormOptions::TFormOptions(QWidget* Owner)
   CreateVariantControls();
 }
 
-QLabel* TFormOptions::NewLabel(QWidget* Parent, const char* Name, const std::string& Text, const QRect& Bounds,
-                               Qt::Alignment Align) {
+QLabel* TFormOptions::NewLabel(QWidget* Parent, const char* Name, const std::string& Text,
+                               const QRect& Bounds, Qt::Alignment Align) {
   auto* l = new QLabel(Q(Text), Parent);
   l->setObjectName(Name);
   l->setTextFormat(Qt::PlainText);
@@ -186,7 +187,9 @@ void TFormOptions::FitLabel(QLabel* Label, int MaxWidth) {
   Label->setGeometry(r);
 }
 
-std::string TFormOptions::FolderOf(const std::string& Text) { return IncludeTrailingPathDelimiter(Trim(Text)); }
+std::string TFormOptions::FolderOf(const std::string& Text) {
+  return IncludeTrailingPathDelimiter(Trim(Text));
+}
 
 void TFormOptions::SettingsToControls() {
   FShownOutDir = GlobalVars.tmpOutDir;

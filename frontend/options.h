@@ -61,8 +61,8 @@ class TFormOptions : public QDialog {
   void RadioButtonSameClick();
   void SeSkinButton3Click();  // the help button
   void FormShow();
-  void SpeedButton1Click();   // OK
-  void SpeedButton2Click();   // Cancel
+  void SpeedButton1Click();  // OK
+  void SpeedButton2Click();  // Cancel
 
   // The folder rule: the text without blanks around it, ending with "/".
   static std::string FolderOf(const std::string& Text);

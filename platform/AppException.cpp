@@ -9,9 +9,7 @@ TApplicationExceptionHandler& Handler() {
 }
 }  // namespace
 
-void SetApplicationExceptionHandler(TApplicationExceptionHandler handler) {
-  Handler() = std::move(handler);
-}
+void SetApplicationExceptionHandler(TApplicationExceptionHandler handler) { Handler() = std::move(handler); }
 
 void HandleApplicationException(const std::exception& e) {
   // A copy, so a handler that installs another one is not destroyed while it runs.

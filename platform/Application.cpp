@@ -10,8 +10,8 @@ TApplication Application;
 
 namespace {
 
-int NestedLoops = 0;         // open TNestedLoopScopes
-bool ExitPending = false;    // ExitProgram was called while one was open
+int NestedLoops = 0;       // open TNestedLoopScopes
+bool ExitPending = false;  // ExitProgram was called while one was open
 int PendingExitCode = 0;
 
 // Shows hints for the hint pause and reports minimising and restoring of top-level windows.
@@ -72,12 +72,12 @@ TNestedLoopScope::~TNestedLoopScope() {
   ExitPending = false;
   // From the main loop, once the handler that held the scope has returned.
   const int Code = PendingExitCode;
-  if (qApp) QMetaObject::invokeMethod(qApp, [Code] { ExitProgram(Code); }, Qt::QueuedConnection);
+  if (qApp)
+    QMetaObject::invokeMethod(
+        qApp, [Code] { ExitProgram(Code); }, Qt::QueuedConnection);
 }
 
-TQtApplication::TQtApplication(int& argc, char** argv) : QApplication(argc, argv) {
-  Application.Install();
-}
+TQtApplication::TQtApplication(int& argc, char** argv) : QApplication(argc, argv) { Application.Install(); }
 
 bool TQtApplication::notify(QObject* receiver, QEvent* event) {
   try {

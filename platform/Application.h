@@ -33,8 +33,8 @@ class TApplication {
 
  private:
   std::string FTitle;
-  int FHintPause = 0;          // 0: the platform's own duration
-  QPointer<QObject> FFilter;   // child of qApp: gone with it
+  int FHintPause = 0;         // 0: the platform's own duration
+  QPointer<QObject> FFilter;  // child of qApp: gone with it
 };
 
 extern TApplication Application;

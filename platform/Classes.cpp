@@ -67,8 +67,10 @@ void TStringList::SetValues(std::string_view name, const std::string& value) {
     return;
   }
   std::string line = std::string(name) + "=" + value;
-  if (i < 0) Add(line);
-  else FLines[i] = line;
+  if (i < 0)
+    Add(line);
+  else
+    FLines[i] = line;
 }
 
 std::string TStringList::Text() const {

@@ -6,7 +6,7 @@
 #include <vector>
 
 class TStringList {
-public:
+ public:
   TStringList() = default;
 
   int Count() const { return static_cast<int>(FLines.size()); }
@@ -15,7 +15,7 @@ public:
   const std::string& Strings(int index) const { return (*this)[index]; }
   void SetStrings(int index, const std::string& s) { (*this)[index] = s; }
 
-  int Add(const std::string& s);              // returns the new line's index
+  int Add(const std::string& s);  // returns the new line's index
   void Insert(int index, const std::string& s);
   void Delete(int index);
   void Clear() { FLines.clear(); }
@@ -28,9 +28,9 @@ public:
   bool CaseSensitive = false;
 
   // "name=value" lines: the name is the text before the first "=", the value the rest.
-  std::string Names(int index) const;              // empty when the line has no "="
+  std::string Names(int index) const;  // empty when the line has no "="
   std::string ValueFromIndex(int index) const;
-  std::string Values(std::string_view name) const; // of the first line with that name
+  std::string Values(std::string_view name) const;                  // of the first line with that name
   void SetValues(std::string_view name, const std::string& value);  // empty value deletes
 
   // Every line followed by CR LF.
@@ -49,7 +49,7 @@ public:
   std::vector<std::string>::const_iterator begin() const { return FLines.begin(); }
   std::vector<std::string>::const_iterator end() const { return FLines.end(); }
 
-private:
+ private:
   bool Equal(std::string_view a, std::string_view b) const;
   std::vector<std::string> FLines;
 };

@@ -78,8 +78,8 @@ class TListHeader : public QHeaderView {
     QRect room = style()->subElementRect(QStyle::SE_HeaderLabel, &option, this);
     if (arrow.isValid()) room.setRight(std::min(room.right(), arrow.left() - 2));
     const QString shown = option.fontMetrics.elidedText(caption, Qt::ElideRight, room.width());
-    style()->drawItemText(painter, room, int(option.textAlignment) | Qt::AlignVCenter, option.palette, isEnabled(),
-                          shown, QPalette::ButtonText);
+    style()->drawItemText(painter, room, int(option.textAlignment) | Qt::AlignVCenter, option.palette,
+                          isEnabled(), shown, QPalette::ButtonText);
   }
 };
 
@@ -106,7 +106,8 @@ TdfsEnhListView::TdfsEnhListView(QWidget* parent) : QTreeWidget(parent) {
   header()->setSectionResizeMode(QHeaderView::Interactive);
   header()->setSortIndicatorShown(false);
   connect(header(), &QHeaderView::sectionResized, this, [this](int column, int, int) {
-    if (!FSizingColumn && column >= 0 && column < static_cast<int>(FUserSized.size())) FUserSized[column] = true;
+    if (!FSizingColumn && column >= 0 && column < static_cast<int>(FUserSized.size()))
+      FUserSized[column] = true;
   });
   connect(header(), &QHeaderView::sectionClicked, this,
           [this](int column) { Guarded([&] { ColumnClick(column); }); });
@@ -195,14 +196,14 @@ int TdfsEnhListView::AddRow(const std::string& caption, const std::vector<std::s
 }
 
 int TdfsEnhListView::InsertRow(int index, const std::string& caption,
-                               const std::vector<std::string>& subItems, const QIcon& icon,
-                               TFileItem* data) {
+                               const std::vector<std::string>& subItems, const QIcon& icon, TFileItem* data) {
   auto* item = new TListRow;
   item->Data = data;
   item->Texts.push_back(caption);
   item->Texts.insert(item->Texts.end(), subItems.begin(), subItems.end());
   item->setIcon(0, icon);
-  for (size_t i = 0; i < item->Texts.size(); ++i) item->setText(static_cast<int>(i), DisplayName(item->Texts[i]));
+  for (size_t i = 0; i < item->Texts.size(); ++i)
+    item->setText(static_cast<int>(i), DisplayName(item->Texts[i]));
   for (size_t i = 0; i < FColumns.size(); ++i) {
     if (FColumns[i].Alignment & Qt::AlignRight) {
       item->setTextAlignment(static_cast<int>(i), Qt::AlignRight | Qt::AlignVCenter);
@@ -375,11 +376,10 @@ void TdfsEnhListView::Resort() {
     QList<QTreeWidgetItem*> rows = invisibleRootItem()->takeChildren();
     std::vector<QTreeWidgetItem*> sorted(rows.begin(), rows.end());
     try {
-      std::stable_sort(sorted.begin(), sorted.end(),
-                       [&](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
-                         int r = OnSortItems(a, b, column);
-                         return ascending ? r < 0 : r > 0;
-                       });
+      std::stable_sort(sorted.begin(), sorted.end(), [&](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+        int r = OnSortItems(a, b, column);
+        return ascending ? r < 0 : r > 0;
+      });
     } catch (...) {
       addTopLevelItems(rows);
       throw;

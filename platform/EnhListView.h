@@ -52,8 +52,8 @@ class TdfsEnhListView : public QTreeWidget {
   int FirstSelected() const;  // -1 when none
 
   // Appends or inserts a row (index clamped to 0..Count()); returns its index.
-  int AddRow(const std::string& caption, const std::vector<std::string>& subItems,
-             const QIcon& icon, TFileItem* data);
+  int AddRow(const std::string& caption, const std::vector<std::string>& subItems, const QIcon& icon,
+             TFileItem* data);
   int InsertRow(int index, const std::string& caption, const std::vector<std::string>& subItems,
                 const QIcon& icon, TFileItem* data);
   // Inserts a copy of row `sourceRow` at `index`: texts, icon, item data and the same data
@@ -117,8 +117,7 @@ class TdfsEnhListView : public QTreeWidget {
   // ---- Events ----
   std::function<void(QTreeWidgetItem* Item)> OnDeletion;
   // Compares two rows for the column: < 0, 0, > 0 as in ascending order.
-  std::function<int(const QTreeWidgetItem* Item1, const QTreeWidgetItem* Item2, int SortColumn)>
-      OnSortItems;
+  std::function<int(const QTreeWidgetItem* Item1, const QTreeWidgetItem* Item2, int SortColumn)> OnSortItems;
   std::function<void(int SortColumn, bool Ascending)> OnSortFinished;
   std::function<void(QObject* Source, const QPoint& Pos, bool& Accept)> OnDragOver;
   std::function<void(QObject* Source, const QPoint& Pos)> OnDragDrop;
@@ -139,8 +138,7 @@ class TdfsEnhListView : public QTreeWidget {
   void dragLeaveEvent(QDragLeaveEvent* e) override;
   void dropEvent(QDropEvent* e) override;
   void startDrag(Qt::DropActions supportedActions) override;
-  void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override;
+  void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
  private:
   static std::string Key(const QTreeWidgetItem* item);

@@ -16,7 +16,7 @@ class TImage : public QLabel {
   void SetPicture(const QPixmap& picture);
 
   int Tag = 0;
-  std::function<void()> OnClick;                  // left button released over the image
+  std::function<void()> OnClick;                       // left button released over the image
   std::function<void(const QPoint& Pos)> OnMouseMove;  // every movement over it, buttons or not
 
  protected:

@@ -7,7 +7,7 @@
 
 // One row of the file list.
 class TFileItem {
-public:
+ public:
   std::string FileName;  // without folder: the row's caption
   std::string Path;      // the folder, ending with "/"
   int64_t Size = 0;      // bytes when the row was added; -1 when unreadable

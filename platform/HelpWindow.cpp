@@ -54,11 +54,16 @@ std::string DecodeEntities(const std::string& s) {
     }
     std::string name = s.substr(i + 1, semi - i - 1);
     std::string lower = Lower(name);
-    if (lower == "amp") out += '&';
-    else if (lower == "lt") out += '<';
-    else if (lower == "gt") out += '>';
-    else if (lower == "quot") out += '"';
-    else if (lower == "apos") out += '\'';
+    if (lower == "amp")
+      out += '&';
+    else if (lower == "lt")
+      out += '<';
+    else if (lower == "gt")
+      out += '>';
+    else if (lower == "quot")
+      out += '"';
+    else if (lower == "apos")
+      out += '\'';
     else if (lower.size() > 1 && lower[0] == '#') {
       char* end = nullptr;
       unsigned long code = lower[1] == 'x' ? std::strtoul(lower.c_str() + 2, &end, 16)
@@ -78,7 +83,7 @@ std::string DecodeEntities(const std::string& s) {
 }
 
 struct Tag {
-  std::string Name;  // lower case, "/ul" for a closing tag
+  std::string Name;                               // lower case, "/ul" for a closing tag
   std::map<std::string, std::string> Attributes;  // names in lower case
 };
 
@@ -140,8 +145,7 @@ size_t FindChmTopicSeparator(const std::string& Name) {
   return std::string::npos;
 }
 
-QWidget* HelpRuntimeEntry(QWidget* Caller, const char* FileName, std::uint32_t Command,
-                          std::uintptr_t Data) {
+QWidget* HelpRuntimeEntry(QWidget* Caller, const char* FileName, std::uint32_t Command, std::uintptr_t Data) {
   switch (Command) {
     case HH_INITIALIZE:
       ++InitializeCount;
@@ -149,10 +153,8 @@ QWidget* HelpRuntimeEntry(QWidget* Caller, const char* FileName, std::uint32_t C
       return nullptr;
     case HH_DISPLAY_TOPIC:
     case HH_DISPLAY_TOC:
-    case HH_DISPLAY_INDEX:
-      break;
-    default:
-      return nullptr;
+    case HH_DISPLAY_INDEX: break;
+    default: return nullptr;
   }
   if (FileName == nullptr) return nullptr;
   std::string name = FileName;
@@ -182,8 +184,10 @@ QWidget* HelpRuntimeEntry(QWidget* Caller, const char* FileName, std::uint32_t C
     window = created;
   }
   if (fresh || !topic.empty()) window->showTopic(topic);
-  if (Command == HH_DISPLAY_INDEX) window->showIndex();
-  else if (Command == HH_DISPLAY_TOC) window->showContents();
+  if (Command == HH_DISPLAY_INDEX)
+    window->showIndex();
+  else if (Command == HH_DISPLAY_TOC)
+    window->showContents();
   window->show();
   window->raise();
   window->activateWindow();
@@ -342,9 +346,7 @@ HelpWindow::HelpWindow(const ChmFunctions& Functions, QWidget* parent)
   connect(FKeyword, &QLineEdit::returnPressed, this, [this] { itemChosen(FIndex->currentItem()); });
 }
 
-HelpWindow::~HelpWindow() {
-  FBrowser->setArchive(nullptr);
-}
+HelpWindow::~HelpWindow() { FBrowser->setArchive(nullptr); }
 
 bool HelpWindow::openFile(const std::string& FileName) {
   auto archive = std::make_unique<ChmArchive>(FChm, FileName);
@@ -367,12 +369,17 @@ bool HelpWindow::openFile(const std::string& FileName) {
       size_t length = p[pos + 2] | (p[pos + 3] << 8);
       pos += 4;
       if (pos + length > size) break;
-      std::string value(reinterpret_cast<const char*>(p + pos), strnlen(reinterpret_cast<const char*>(p + pos), length));
+      std::string value(reinterpret_cast<const char*>(p + pos),
+                        strnlen(reinterpret_cast<const char*>(p + pos), length));
       pos += length;
-      if (code == 0) contents = value;
-      else if (code == 1) index = value;
-      else if (code == 2) FDefaultTopic = topicPath(value);
-      else if (code == 3) title = value;
+      if (code == 0)
+        contents = value;
+      else if (code == 1)
+        index = value;
+      else if (code == 2)
+        FDefaultTopic = topicPath(value);
+      else if (code == 3)
+        title = value;
     }
   }
   if (contents.empty()) contents = FArchive->findBySuffix(".hhc");
@@ -381,7 +388,8 @@ bool HelpWindow::openFile(const std::string& FileName) {
   auto readSitemap = [this](const std::string& name) {
     std::vector<SitemapEntry> entries;
     if (name.empty()) return entries;
-    if (std::optional<QByteArray> text = FArchive->read(topicPath(name))) entries = ParseSitemap(text->toStdString());
+    if (std::optional<QByteArray> text = FArchive->read(topicPath(name)))
+      entries = ParseSitemap(text->toStdString());
     return entries;
   };
   std::vector<SitemapEntry> contentEntries = readSitemap(contents);
@@ -423,7 +431,8 @@ std::string HelpWindow::topicPath(const std::string& Local) {
   } else {
     size_t colon = s.find(':');
     size_t slash = s.find_first_of("/\\#");
-    if (colon != std::string::npos && (slash == std::string::npos || colon < slash)) return {};  // http:, mailto:
+    if (colon != std::string::npos && (slash == std::string::npos || colon < slash))
+      return {};  // http:, mailto:
   }
   if (s.empty()) return {};
   std::replace(s.begin(), s.end(), '\\', '/');
@@ -462,9 +471,11 @@ void HelpWindow::followLink(const QUrl& Link) {
   QString scheme = url.scheme().toLower();
   if (scheme == QLatin1String("chm")) {
     FBrowser->setSource(url);
-  } else if (scheme == QLatin1String("ms-its") || scheme == QLatin1String("mk") || scheme == QLatin1String("its")) {
+  } else if (scheme == QLatin1String("ms-its") || scheme == QLatin1String("mk") ||
+             scheme == QLatin1String("its")) {
     showTopic(Link.toString().toStdString());  // a topic of this file written the long way
-  } else if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto")) {
+  } else if (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+             scheme == QLatin1String("mailto")) {
     // Only web pages and mail go outside: a help file must not start local files.
     QDesktopServices::openUrl(url);
   }
@@ -526,8 +537,10 @@ std::vector<SitemapEntry> ParseSitemap(const std::string& Text) {
       item = SitemapEntry{};
     } else if (tag.Name == "param" && inItem) {
       std::string name = Lower(Attribute(tag, "name"));
-      if (name == "name" && item.Name.empty()) item.Name = Attribute(tag, "value");
-      else if (name == "local" && item.Local.empty()) item.Local = Attribute(tag, "value");
+      if (name == "name" && item.Name.empty())
+        item.Name = Attribute(tag, "value");
+      else if (name == "local" && item.Local.empty())
+        item.Local = Attribute(tag, "value");
     } else if (tag.Name == "/object" && inItem) {
       inItem = false;
       current->push_back(std::move(item));

@@ -37,8 +37,8 @@ struct ChmFunctions {
 
 // The run time's entry: caller window, "file.chm" or "file.chm::/topic.htm", command, data.
 // Returns the help window it showed, or nullptr.
-using HelpRuntimeEntryFunc = QWidget* (*)(QWidget* Caller, const char* FileName,
-                                          std::uint32_t Command, std::uintptr_t Data);
+using HelpRuntimeEntryFunc = QWidget* (*)(QWidget* Caller, const char* FileName, std::uint32_t Command,
+                                          std::uintptr_t Data);
 
 // Hands the bound chmlib functions to the run time and returns its entry.
 HelpRuntimeEntryFunc BindHelpRuntime(const ChmFunctions& Functions);

@@ -84,7 +84,7 @@ std::vector<TLine> ParseLines(const std::string& data) {
 
 // One reading of the file.
 class Profile {
-public:
+ public:
   explicit Profile(const std::string& fileName) : FFileName(fileName) {}
 
   // Reading never fails: an unreadable file reads as empty. For a write, a file that exists
@@ -103,7 +103,8 @@ public:
   int FindKey(const std::string& section, const std::string& key) const {
     for (size_t i = 0; i < FLines.size(); ++i) {
       const TLine& l = FLines[i];
-      if (l.Kind == TLine::lkKey && SameText(l.Section, section) && SameText(l.Name, key)) return static_cast<int>(i);
+      if (l.Kind == TLine::lkKey && SameText(l.Section, section) && SameText(l.Name, key))
+        return static_cast<int>(i);
     }
     return -1;
   }
@@ -125,7 +126,8 @@ public:
     line.Text = key + "=" + value;
     int header = -1;
     for (size_t i = 0; i < FLines.size() && header < 0; ++i)
-      if (FLines[i].Kind == TLine::lkSection && SameText(FLines[i].Name, section)) header = static_cast<int>(i);
+      if (FLines[i].Kind == TLine::lkSection && SameText(FLines[i].Name, section))
+        header = static_cast<int>(i);
     if (header < 0) {
       if (!FLines.empty()) InsertLine(FLines.size(), TLine{});  // a blank line between sections
       TLine head;
@@ -163,7 +165,7 @@ public:
 
   [[noreturn]] void RefuseWrite() const { throw Exception(Format(SIniFileWriteError, FFileName)); }
 
-private:
+ private:
   // The file's own line end for new lines (a new file gets LF).
   std::string LineEnd() const {
     for (const TLine& l : FLines)
@@ -236,7 +238,8 @@ std::vector<const TLine*> KeysOf(const Profile& p, const std::string& section) {
 
 }  // namespace
 
-std::string TIniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) const {
+std::string TIniFile::ReadString(const std::string& section, const std::string& key,
+                                 const std::string& def) const {
   Profile p(FFileName);
   p.Load(false);
   const int i = p.FindKey(section, key);
@@ -311,5 +314,6 @@ void TIniFile::ReadSections(TStringList& sections) const {
   sections.Clear();
   std::unordered_set<std::string> seen;
   for (const TLine& l : p.Lines())
-    if (l.Kind == TLine::lkSection && !l.Name.empty() && seen.insert(LowerCase(l.Name)).second) sections.Add(l.Name);
+    if (l.Kind == TLine::lkSection && !l.Name.empty() && seen.insert(LowerCase(l.Name)).second)
+      sections.Add(l.Name);
 }

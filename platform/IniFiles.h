@@ -11,7 +11,7 @@
 #include <string>
 
 class TIniFile {
-public:
+ public:
   explicit TIniFile(std::string fileName) : FFileName(std::move(fileName)) {}
   const std::string& FileName() const { return FFileName; }
 
@@ -42,6 +42,6 @@ public:
   void ReadSectionValues(const std::string& section, TStringList& values) const;
   void ReadSections(TStringList& sections) const;
 
-private:
+ private:
   std::string FFileName;
 };

@@ -93,14 +93,15 @@ TOpenFileDialog::TOpenFileDialog(QWidget* parent) : QDialog(parent) {
 
   connect(buttons, &QDialogButtonBox::accepted, this, &TOpenFileDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &TOpenFileDialog::reject);
-  connect(FUpButton, &QPushButton::clicked, this, [this] {
-    SetFolder(ExtractFilePath(ExcludeTrailingPathDelimiter(FFolder)));
-  });
+  connect(FUpButton, &QPushButton::clicked, this,
+          [this] { SetFolder(ExtractFilePath(ExcludeTrailingPathDelimiter(FFolder))); });
   connect(FFolderEdit, &QLineEdit::returnPressed, this, [this] {
     // Typed text is the user's UTF-8; what the list shows keeps its own bytes.
     const std::string typed = FFolderEdit->text().toStdString();
-    if (DirectoryExists(typed)) SetFolder(typed);
-    else FFolderEdit->setText(DisplayName(FFolder));
+    if (DirectoryExists(typed))
+      SetFolder(typed);
+    else
+      FFolderEdit->setText(DisplayName(FFolder));
   });
   connect(FList, &QListWidget::itemSelectionChanged, this, &TOpenFileDialog::SelectionChanged);
   connect(FList, &QListWidget::itemActivated, this, &TOpenFileDialog::Activated);
@@ -154,7 +155,8 @@ void TOpenFileDialog::Refill() {
   std::vector<Entry> entries;
   const std::vector<std::string> none;
   const int index = FTypeCombo->currentIndex();
-  const std::vector<std::string>& masks = index >= 0 && index < static_cast<int>(FMasks.size()) ? FMasks[index] : none;
+  const std::vector<std::string>& masks = index >= 0 && index < static_cast<int>(FMasks.size()) ? FMasks[index]
+                                                                                                : none;
   if (DIR* dir = opendir(FFolder.c_str())) {
     while (const dirent* e = readdir(dir)) {
       const std::string name = e->d_name;
@@ -174,8 +176,8 @@ void TOpenFileDialog::Refill() {
   FList->clear();
   const QFileIconProvider icons;
   for (const Entry& e : entries) {
-    auto* item = new QListWidgetItem(icons.icon(e.IsFolder ? QFileIconProvider::Folder : QFileIconProvider::File),
-                                     e.Shown, FList);
+    auto* item = new QListWidgetItem(
+        icons.icon(e.IsFolder ? QFileIconProvider::Folder : QFileIconProvider::File), e.Shown, FList);
     item->setData(kNameRole, QByteArray(e.Name.data(), static_cast<qsizetype>(e.Name.size())));
     item->setData(kFolderRole, e.IsFolder);
   }
@@ -204,8 +206,10 @@ void TOpenFileDialog::SelectionChanged() {
 }
 
 void TOpenFileDialog::Activated(QListWidgetItem* Item) {
-  if (IsFolderEntry(Item)) SetFolder(FFolder + EntryName(Item));
-  else accept();
+  if (IsFolderEntry(Item))
+    SetFolder(FFolder + EntryName(Item));
+  else
+    accept();
 }
 
 std::vector<std::string> TOpenFileDialog::TypedNames() const {

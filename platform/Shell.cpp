@@ -11,8 +11,7 @@ namespace {
 // "scheme://..." or "mailto:...": anything else is a path, even when it holds a colon.
 bool IsAddress(const QString& text) {
   static const QRegularExpression address(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
-  return address.match(text).hasMatch() ||
-         text.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive);
+  return address.match(text).hasMatch() || text.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive);
 }
 
 }  // namespace

@@ -106,8 +106,7 @@ bool TSeSkinEngine::LoadFromFile(const std::string& FileName) {
 // glyph in the button's text colour.
 class TSeCaptionButton : public QToolButton {
  public:
-  TSeCaptionButton(TSeSkinForm::TCaptionButton kind, const char* name, const char* kindName,
-                   QWidget* parent)
+  TSeCaptionButton(TSeSkinForm::TCaptionButton kind, const char* name, const char* kindName, QWidget* parent)
       : QToolButton(parent), FKind(kind) {
     setObjectName(QLatin1String(name));
     setProperty("kind", QLatin1String(kindName));
@@ -146,9 +145,7 @@ class TSeCaptionButton : public QToolButton {
         p.drawLine(m + QPointF(-3.5, -3.5), m + QPointF(3.5, 3.5));
         p.drawLine(m + QPointF(-3.5, 3.5), m + QPointF(3.5, -3.5));
         break;
-      case TSeSkinForm::cbMinimize:
-        p.fillRect(QRectF(m.x() - 4, m.y() + 2.5, 8, 2), c);
-        break;
+      case TSeSkinForm::cbMinimize: p.fillRect(QRectF(m.x() - 4, m.y() + 2.5, 8, 2), c); break;
       case TSeSkinForm::cbMaximize:
         p.setRenderHint(QPainter::Antialiasing, false);
         pen.setWidth(1);
@@ -184,8 +181,7 @@ class TSeCaptionButton : public QToolButton {
         p.drawPath(path);
         break;
       }
-      case TSeSkinForm::cbSystem:
-        break;
+      case TSeSkinForm::cbSystem: break;
     }
   }
 
@@ -230,8 +226,7 @@ class TSeSkinCaption : public QWidget {
     e->accept();
   }
   void mouseMoveEvent(QMouseEvent* e) override {
-    if (FDragging && (e->buttons() & Qt::LeftButton))
-      F->MoveTo(e->globalPosition().toPoint() - FDragOffset);
+    if (FDragging && (e->buttons() & Qt::LeftButton)) F->MoveTo(e->globalPosition().toPoint() - FDragOffset);
     e->accept();
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
@@ -254,9 +249,7 @@ class TSeSkinCaption : public QWidget {
 
 class TSeSkinClient : public QWidget {
  public:
-  explicit TSeSkinClient(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("SkinClient"));
-  }
+  explicit TSeSkinClient(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("SkinClient")); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -425,8 +418,7 @@ class TSeSkinFrame : public QWidget {
 
 TSeSkinForm::TSeSkinForm(QWidget* Form, TSeSkinEngine* Engine) : QObject(Form), FForm(Form) {
   FForm->setWindowFlags(FForm->windowFlags() | Qt::Window | Qt::FramelessWindowHint |
-                        Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
-                        Qt::WindowCloseButtonHint);
+                        Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
 
   FFrame = new TSeSkinFrame(this, FForm);
   FCaption = new TSeSkinCaption(this, FFrame);

@@ -137,8 +137,8 @@ class TSeSkinForm : public QObject {
 
   struct TAnchorInfo {
     int Anchors;
-    QRect Design;   // the child's geometry when anchored
-    QSize Client;   // the client size then
+    QRect Design;  // the child's geometry when anchored
+    QSize Client;  // the client size then
   };
 
   void LayoutChildren();
@@ -169,8 +169,8 @@ class TSeSkinForm : public QObject {
   std::map<QWidget*, TAnchorInfo> FAnchors;
   bool FStayOnTop = false;
   bool FRolledUp = false;
-  int FRolledHeight = 0;         // the height to give back when rolling down
-  int FRolledMinHeight = 0;      // the form's minimum height before rolling up
+  int FRolledHeight = 0;     // the height to give back when rolling down
+  int FRolledMinHeight = 0;  // the form's minimum height before rolling up
 };
 
 // ---- Skinned controls ----------------------------------------------------------------------

@@ -31,7 +31,7 @@ constexpr size_t kMaxQueued = 8;
 struct Job {
   std::string eventId;  // played when `file` is empty, or as the fallback of a file
   std::string file;
-  bool wait = false;  // the worker waits until the sound has ended
+  bool wait = false;           // the worker waits until the sound has ended
   Clock::time_point deadline;  // the worker gives up waiting then
 
   std::mutex m;
@@ -73,8 +73,7 @@ void QuietAlsa() {
   if (!alsa) return;
   using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
   using SetHandler = int (*)(Handler);
-  if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
-    set(IgnoreAlsaError);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(IgnoreAlsaError);
 }
 
 class SoundWorker {
@@ -97,7 +96,9 @@ class SoundWorker {
   }
 
  private:
-  SoundWorker() { std::thread([this] { Run(); }).detach(); }
+  SoundWorker() {
+    std::thread([this] { Run(); }).detach();
+  }
 
   void Run() {
     for (;;) {

@@ -13,19 +13,19 @@
 // ---- Exceptions -------------------------------------------------------------------------
 
 class Exception : public std::exception {
-public:
+ public:
   explicit Exception(std::string message) : FMessage(std::move(message)) {}
   const std::string& Message() const { return FMessage; }
   const char* what() const noexcept override { return FMessage.c_str(); }
 
-private:
+ private:
   std::string FMessage;
 };
 
 // The class library's input/output error: opening, reading, writing or creating a file or a
 // folder failed with the system error ErrorCode (an errno value).
 class EInOutError : public Exception {
-public:
+ public:
   EInOutError(std::string message, int errorCode) : Exception(std::move(message)), ErrorCode(errorCode) {}
   int ErrorCode;
 };
@@ -36,13 +36,13 @@ std::string InOutErrorMessage(int errorCode);
 [[noreturn]] void RaiseInOutError(int errorCode);
 
 // The class library's own message texts used by several units.
-extern const char* const SFOpenError;        // "Cannot open file %s"
-extern const char* const SFCreateError;      // "Cannot create file %s"
-extern const char* const SWriteError;        // "Stream write error"
-extern const char* const SReadError;         // "Stream read error"
-extern const char* const SIniFileWriteError; // "Unable to write to %s"
-extern const char* const SCannotOpenClipboard; // "Cannot open clipboard"
-extern const char* const SInvalidFormat;     // "Format '%s' invalid or incompatible with argument"
+extern const char* const SFOpenError;           // "Cannot open file %s"
+extern const char* const SFCreateError;         // "Cannot create file %s"
+extern const char* const SWriteError;           // "Stream write error"
+extern const char* const SReadError;            // "Stream read error"
+extern const char* const SIniFileWriteError;    // "Unable to write to %s"
+extern const char* const SCannotOpenClipboard;  // "Cannot open clipboard"
+extern const char* const SInvalidFormat;        // "Format '%s' invalid or incompatible with argument"
 
 // ---- Format -----------------------------------------------------------------------------
 
@@ -138,7 +138,7 @@ std::string ExtractFileExt(std::string_view path);   // from the name's last "."
 std::string ChangeFileExt(std::string_view path, std::string_view ext);  // replaced or appended
 std::string IncludeTrailingPathDelimiter(std::string_view path);
 std::string ExcludeTrailingPathDelimiter(std::string_view path);
-bool FileExists(const std::string& path);       // exists and is no directory
+bool FileExists(const std::string& path);  // exists and is no directory
 bool DirectoryExists(const std::string& path);
 // A regular file, or a link that leads to one: no folder, pipe, device or socket.
 bool IsRegularFile(const std::string& path);

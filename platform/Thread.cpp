@@ -39,7 +39,7 @@ QEvent::Type SyncEventType() {
 }
 
 class SyncEvent : public QEvent {
-public:
+ public:
   explicit SyncEvent(std::shared_ptr<SyncCall> call) : QEvent(SyncEventType()), FCall(std::move(call)) {}
   ~SyncEvent() override {
     if (FRan) return;
@@ -68,13 +68,13 @@ public:
     call.changed.notify_all();
   }
 
-private:
+ private:
   std::shared_ptr<SyncCall> FCall;
   bool FRan = false;
 };
 
 class SyncReceiver : public QObject {
-public:
+ public:
   bool event(QEvent* e) override {
     { std::lock_guard<std::mutex> post(gPostMutex); }
     if (e->type() != SyncEventType()) return QObject::event(e);

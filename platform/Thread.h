@@ -12,24 +12,24 @@
 // Raised in a worker by Synchronize when the main thread dropped the call without running it
 // (the application object went away).
 class ESynchronizeAborted : public Exception {
-public:
+ public:
   using Exception::Exception;
 };
 
 // A stop request that one thread sets and another reads, without a lock. Copies share the
 // flag, so a copy stays valid after a thread object has released itself.
 class TStopFlag {
-public:
+ public:
   TStopFlag() : FFlag(std::make_shared<std::atomic<bool>>(false)) {}
   void Set() const { FFlag->store(true, std::memory_order_release); }
   bool IsSet() const { return FFlag->load(std::memory_order_acquire); }
 
-private:
+ private:
   std::shared_ptr<std::atomic<bool>> FFlag;
 };
 
 class TThread {
-public:
+ public:
   TThread(const TThread&) = delete;
   TThread& operator=(const TThread&) = delete;
   // A thread that does not free itself is deleted only after WaitFor: a C++ base destructor
@@ -57,7 +57,7 @@ public:
   // The thread that ran static initialisation, i.e. the one that runs main().
   static bool IsMainThread();
 
-protected:
+ protected:
   TThread();
   // Starts the body. The most derived constructor calls it as its last step, so the body
   // starts at once but never sees a half-built object.
@@ -65,7 +65,7 @@ protected:
   // An exception that escapes the body is dropped: a body catches what it wants reported.
   virtual void Execute() = 0;
 
-private:
+ private:
   struct Control;
   std::shared_ptr<Control> FControl;
   TStopFlag FStop;

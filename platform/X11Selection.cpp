@@ -12,7 +12,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr std::chrono::milliseconds kAnswerTime {2000};
+constexpr std::chrono::milliseconds kAnswerTime{2000};
 
 struct FreeDeleter {
   void operator()(void* p) const { std::free(p); }
@@ -37,13 +37,14 @@ XcbReply<xcb_generic_event_t> WaitForEvent(xcb_connection_t* c, uint8_t type, Cl
     if (xcb_connection_has_error(c)) return nullptr;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return nullptr;
-    pollfd fd {xcb_get_file_descriptor(c), POLLIN, 0};
+    pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
     poll(&fd, 1, static_cast<int>(left));
   }
 }
 
 // Takes the property off the window (deleting it): its bytes, and its type.
-bool TakeProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, std::string& bytes, xcb_atom_t& type) {
+bool TakeProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, std::string& bytes,
+                  xcb_atom_t& type) {
   XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
       c, xcb_get_property(c, 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, UINT32_MAX / 4), nullptr));
   if (!reply) return false;

@@ -181,8 +181,7 @@ void Check(int rc) {
 // A pipe with both ends close-on-exec; the child gets its end through dup2 only. A child's end
 // that landed on 0, 1 or 2 (the parent runs with a standard handle closed) is moved above
 // them, so the child's three dup2s cannot overwrite one another.
-void MakePipe(int& readEnd, int& writeEnd, bool childReads, const char* createMessage,
-              const char* dupMessage) {
+void MakePipe(int& readEnd, int& writeEnd, bool childReads, const char* createMessage, const char* dupMessage) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw Exception(createMessage + IntToStr(errno));
   readEnd = fds[0];
@@ -226,8 +225,7 @@ void TRedirector::SetCommandLine(const std::string& Value) {
 }
 
 void TRedirector::SetDefaultErrorMode(bool Value) {
-  if (Active() && Value != FDefaultErrorMode)
-    Error("Cannot change DefaultErrorMode while process is active");
+  if (Active() && Value != FDefaultErrorMode) Error("Cannot change DefaultErrorMode while process is active");
   FDefaultErrorMode = Value;
 }
 
@@ -247,12 +245,12 @@ void TRedirector::ErrorWithLastError(const std::string& Msg, int Code) {
 }
 
 void TRedirector::CreatePipes(TRedirectorProcess& P) {
-  MakePipe(P.FStdInRead, P.FStdInWrite, true, "Error on STDIN pipe creation : ",
-           "Error on STDIN pipe duplication : ");
-  MakePipe(P.FStdOutRead, P.FStdOutWrite, false, "Error on STDOUT pipe creation : ",
-           "Error on STDOUT pipe duplication : ");
-  MakePipe(P.FStdErrRead, P.FStdErrWrite, false, "Error on STDERR pipe creation : ",
-           "Error on STDERR pipe duplication : ");
+  MakePipe(P.FStdInRead, P.FStdInWrite, true,
+           "Error on STDIN pipe creation : ", "Error on STDIN pipe duplication : ");
+  MakePipe(P.FStdOutRead, P.FStdOutWrite, false,
+           "Error on STDOUT pipe creation : ", "Error on STDOUT pipe duplication : ");
+  MakePipe(P.FStdErrRead, P.FStdErrWrite, false,
+           "Error on STDERR pipe creation : ", "Error on STDERR pipe duplication : ");
 }
 
 void TRedirector::CreateProcess(TRedirectorProcess& P) {
@@ -315,19 +313,14 @@ void TRedirector::CreateProcess(TRedirectorProcess& P) {
   // SCHED_IDLE and no nice value, so the child gets them right after its start.
   sched_param param{};
   switch (FInitialPriority) {
-    case ppIdle:
-      sched_setscheduler(P.Pid, SCHED_IDLE, &param);
-      break;
-    case ppHigh:
-      setpriority(PRIO_PROCESS, static_cast<id_t>(P.Pid), -10);
-      break;
+    case ppIdle: sched_setscheduler(P.Pid, SCHED_IDLE, &param); break;
+    case ppHigh: setpriority(PRIO_PROCESS, static_cast<id_t>(P.Pid), -10); break;
     case ppRealTime:
       param.sched_priority = sched_get_priority_min(SCHED_FIFO);
       sched_setscheduler(P.Pid, SCHED_FIFO, &param);
       break;
     case ppDefault:
-    case ppNormal:
-      break;
+    case ppNormal: break;
   }
 }
 

@@ -36,7 +36,7 @@ struct TProcessExitStatus {
   // The status could not be read (the process was reaped elsewhere): Exited, ExitCode,
   // Signal and KilledByUs say nothing. Also the state before the first run.
   bool Unknown = true;
-  bool Exited = false;      // it called exit: ExitCode holds the code (0 to 255)
+  bool Exited = false;  // it called exit: ExitCode holds the code (0 to 255)
   int ExitCode = 0;
   int Signal = 0;           // the signal that ended it, 0 when it exited
   bool KilledByUs = false;  // ended by the SIGKILL of Terminate or of the destructor
@@ -49,7 +49,7 @@ struct TRedirectorProcess;
 class TRedirectorThread;
 
 class TRedirector : public QObject {
-public:
+ public:
   TRedirector();
   // With KillOnDestroy and a process running: no OnTerminated, the stop request is set and the
   // process killed. Never waits for the worker; the worker reaps the process and closes its
@@ -57,11 +57,11 @@ public:
   ~TRedirector() override;
 
   // Plain fields, writable at any time.
-  std::string ApplicationName;   // the program to run, when not blank (no PATH search)
-  std::string CurrentDirectory;  // the child's working folder, when not blank
+  std::string ApplicationName;         // the program to run, when not blank (no PATH search)
+  std::string CurrentDirectory;        // the child's working folder, when not blank
   char* const* Environment = nullptr;  // the child's environment; null: the parent's
   bool KillOnDestroy = false;
-  uint16_t ShowWindowMode = 0;   // kept for the callers; a console child shows no window here
+  uint16_t ShowWindowMode = 0;       // kept for the callers; a console child shows no window here
   TRedirectorDataEvent OnData;       // a chunk of standard output
   TRedirectorDataEvent OnErrorData;  // a chunk of standard error
   TNotifyEvent OnTerminated;         // the child has ended; Active is still true here
@@ -98,7 +98,7 @@ public:
   // OnTerminated follows as after a normal end. Raises "Cannot Terminate an inactive process".
   void Terminate(uint32_t ExitCode = 0);
 
-private:
+ private:
   friend class TRedirectorThread;
   friend struct TRedirectorProcess;
 
@@ -122,13 +122,13 @@ private:
 // The worker of one process: polls its pipes and its end and hands each read, and at last the
 // end notice, to the main thread. It releases itself when it ends.
 class TRedirectorThread final : public TThread {
-public:
+ public:
   explicit TRedirectorThread(std::shared_ptr<TRedirectorProcess> Owner);
 
-protected:
+ protected:
   void Execute() override;
 
-private:
+ private:
   std::exception_ptr Poll();
   bool PeekPipe(int Fd);
   enum TWaitResult { wrTimeout, wrOutput, wrEnded };

@@ -181,7 +181,8 @@ TEST_F(ActionsTest, TheTimerRefreshesEverySecond) {
 TEST_F(ActionsTest, ListMenuItemsAndShortcuts) {
   std::vector<std::string> items;
   for (QAction* a : Form->PopupMenu1->actions())
-    items.push_back(a->isSeparator() ? "-" : a->text().toStdString() + " " + a->shortcut().toString().toStdString());
+    items.push_back(a->isSeparator() ? "-"
+                                     : a->text().toStdString() + " " + a->shortcut().toString().toStdString());
   EXPECT_EQ((std::vector<std::string>{"&Remove Del", "-", "&Add Ctrl+O", "&Clear Ctrl+Del", "-", "&Options ",
                                       "-", "Stay on &top "}),
             items);
@@ -210,8 +211,7 @@ TEST_F(ActionsTest, RealKeyPressesReachTheirCommands) {
       {Form->ActionClearList, Qt::Key_Delete, Qt::ControlModifier},
       {Form->ActionDecode, Qt::Key_D, Qt::ControlModifier},
   };
-  for (const Key& k : keys)
-    k.action->OnExecute = [&ran, k] { ran.push_back(k.action->Caption); };
+  for (const Key& k : keys) k.action->OnExecute = [&ran, k] { ran.push_back(k.action->Caption); };
   for (const Key& k : keys) QTest::keyClick(Form.get(), k.key, k.modifiers);
   EXPECT_EQ((std::vector<std::string>{"&Add", "&Remove", "&Clear", "&Decode"}), ran);
 }

@@ -60,7 +60,6 @@ inline QAbstractButton* ButtonWithText(QWidget* dialog, const std::string& capti
 using modal::Describe;
 using modal::ShownDialog;
 
-
 class BatchFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -99,7 +98,8 @@ class BatchFixture : public ::testing::Test {
   // the fake codec runs it for this input.
   std::string Input(const std::string& name, size_t size = 1000, const std::string& script = "") {
     const std::string path = In + name;
-    const bool wav = name.size() >= 4 && QString::fromStdString(name.substr(name.size() - 4)).toLower() == ".wav";
+    const bool wav = name.size() >= 4 &&
+                     QString::fromStdString(name.substr(name.size() - 4)).toLower() == ".wav";
     WriteAll(path, wav ? testsupport::WaveBytes(size) : std::string(size, 'W'));
     if (!script.empty()) WriteAll(path + ".fake", script);
     return path;
@@ -177,14 +177,17 @@ class BatchFixture : public ::testing::Test {
 // Script pieces for the fake codec.
 inline std::string Header(const std::string& name = "$IN") {
   return "err LAME 3.100 64bits (http://lame.sf.net)\\n\n"
-         "err Encoding " + name + " to $OUT\\n\n"
+         "err Encoding " +
+         name +
+         " to $OUT\\n\n"
          "err Encoding as 44.1 kHz j-stereo MPEG-1 Layer III (11x) 128 kbps qval=3\\n\n"
          "err \\r    Frame          |  CPU time/estim | REAL time/estim | play/CPU |    ETA \\n\n";
 }
 // A progress line of the codec at the given percent (its "%" at column 18).
 inline std::string Progress(int percent) {
   char line[160];
-  std::snprintf(line, sizeof line, "err \\r  %4d/116   (%3d%%)|    0:01/    0:02|    0:03/    0:04|   12.345x|    0:00 \\n\n",
+  std::snprintf(line, sizeof line,
+                "err \\r  %4d/116   (%3d%%)|    0:01/    0:02|    0:03/    0:04|   12.345x|    0:00 \\n\n",
                 percent * 116 / 100, percent);
   return line;
 }
@@ -192,6 +195,8 @@ inline std::string Statistics() {
   return "err ----- bitrate statistics -----\\n 128 [  116] *************\\n\n";
 }
 // A whole good run: header, progress to 100, output, statistics.
-inline std::string GoodRun() { return Header() + Progress(50) + "write 2000\n" + Progress(100) + Statistics(); }
+inline std::string GoodRun() {
+  return Header() + Progress(50) + "write 2000\n" + Progress(100) + Statistics();
+}
 
 }  // namespace batchtest

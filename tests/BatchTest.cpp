@@ -164,14 +164,15 @@ TEST_F(BatchTest, ACodecThatEndsBeforeItsHeaderFailsTheFile) {
   EXPECT_EQ((std::vector<std::string>{"a.wav"}), Rows()) << "the failed row is moved behind the others";
   EXPECT_FALSE(FileExists(In + "a.mp3")) << "the empty output is deleted";
   EXPECT_TRUE(FileExists(In + "b.mp3"));
-  const std::vector<std::string> want = {"An error occurred while trying to encode \"" + a + "\"!",
-                                         "",
-                                         "----- bitrate statistics -----",
-                                         " 128 [  116] *************",
-                                         kSummary,
-                                         "",
-                                         "Encoded one file in <t>",
-                                         "One file couldn't be encoded, probably wrong format or using with other application."};
+  const std::vector<std::string> want = {
+      "An error occurred while trying to encode \"" + a + "\"!",
+      "",
+      "----- bitrate statistics -----",
+      " 128 [  116] *************",
+      kSummary,
+      "",
+      "Encoded one file in <t>",
+      "One file couldn't be encoded, probably wrong format or using with other application."};
   std::vector<std::string> log = GlobalVars.LogLines.Lines();
   ASSERT_EQ(want.size(), log.size());
   log[6] = WithoutTime(log[6]);
@@ -212,15 +213,17 @@ TEST_F(BatchTest, AStoppedBatchWithAFailureAsksAndWritesTheLogOnceViewed) {
     PumpUntil([] { return false; }, 20);
     WriteAll(Prog + "Lorvane.log", "old log\r\n");
     Add({Input("a.wav", 1000, "exit 1\n"), Input("b.wav", 1000, Header() + Progress(10) + "hang 20000\n")});
-    When([this] { return Running("b.wav"); }, [this, answer] {
-      std::vector<std::string> answers = {"Stop now", answer};
-      if (answer == "&Yes") answers.push_back("&OK");  // the log window
-      Answer(answers);
-      Form->btnCancelClick();
-    });
+    When([this] { return Running("b.wav"); },
+         [this, answer] {
+           std::vector<std::string> answers = {"Stop now", answer};
+           if (answer == "&Yes") answers.push_back("&OK");  // the log window
+           Answer(answers);
+           Form->btnCancelClick();
+         });
     ClickEncode();
     EXPECT_EQ(BatchStopNow, GlobalVars.BatchState);
-    EXPECT_EQ("An error occurred while trying to encode \"" + In + "a.wav\"!", GlobalVars.LogLines.Lines().at(0));
+    EXPECT_EQ("An error occurred while trying to encode \"" + In + "a.wav\"!",
+              GlobalVars.LogLines.Lines().at(0));
     EXPECT_EQ(answer == "&Yes" ? GlobalVars.LogLines.Text() : "old log\r\n", ReadAll(Prog + "Lorvane.log"));
     EXPECT_TRUE(PumpUntil([this] { return !Form->FRedirector->Active(); }));
   }
@@ -232,10 +235,11 @@ TEST_F(BatchTest, ClosingTheWindowAfterAFailureEndsTheProgramOnlyAfterTheBatchHa
   QObject::connect(Form.get(), &TFormMain::Closed, qApp, [] { ExitProgram(0); });
   WriteAll(Prog + "Lorvane.log", "old log\r\n");
   Add({Input("a.wav", 1000, "exit 1\n"), Input("b.wav", 1000, Header() + Progress(10) + "hang 20000\n")});
-  When([this] { return Running("b.wav"); }, [this] {
-    Answer({"OK", "&Yes", "&OK"});
-    Form->close();
-  });
+  When([this] { return Running("b.wav"); },
+       [this] {
+         Answer({"OK", "&Yes", "&OK"});
+         Form->close();
+       });
   bool returned = false;
   QTimer::singleShot(0, [this, &returned] {
     ClickEncode();
@@ -262,10 +266,11 @@ TEST_F(BatchTest, ClosingTheWindowInABatchWithoutFailuresBooksTheDoneRowsAndWrit
   WriteAll(Prog + "Lorvane.log", "old log\r\n");
   const std::string b = Input("b.wav", 1000, Header() + Progress(10) + "hang 20000\n");
   Add({Input("a.wav", 1000, GoodRun()), b});
-  When([this] { return Running("b.wav"); }, [this] {
-    Answer({"OK"});
-    Form->close();
-  });
+  When([this] { return Running("b.wav"); },
+       [this] {
+         Answer({"OK"});
+         Form->close();
+       });
   QTimer::singleShot(0, [this] { ClickEncode(); });
   QTimer::singleShot(60000, [] { QCoreApplication::exit(99); });
   EXPECT_EQ(0, QApplication::exec());
@@ -275,7 +280,8 @@ TEST_F(BatchTest, ClosingTheWindowInABatchWithoutFailuresBooksTheDoneRowsAndWrit
   EXPECT_EQ(1, GlobalVars.DoneFiles);
   EXPECT_EQ((std::vector<std::string>{"b.wav"}), Rows());
   EXPECT_EQ(b + "\r\n", ReadAll(Prog + "Lorvane.lst"));
-  EXPECT_EQ((std::vector<std::string>{"----- bitrate statistics -----", " 128 [  116] *************", kSummary, ""}),
+  EXPECT_EQ((std::vector<std::string>{"----- bitrate statistics -----", " 128 [  116] *************",
+                                      kSummary, ""}),
             LogFile());
   EXPECT_FALSE(Form->isVisible());
 }
@@ -311,17 +317,19 @@ TEST_F(BatchTest, TheExitStatusAndTheOutputJudgeARunThatShowedItsHeader) {
 TEST_F(BatchTest, ARunWhoseExitStatusCannotBeReadFailsAndKeepsItsSource) {
   // The codec is reaped behind the runner's back while it runs: a good run reads as unknown.
   GlobalVars.DeleteSource = true;
-  const std::string a = Input("a.wav", 1000, Header() + Progress(10) + "waitfile " + Root + "go\n" +
-                                                 Progress(100) + "write 500\n");
+  const std::string a = Input(
+      "a.wav", 1000, Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) + "write 500\n");
   const std::string b = Input("b.wav", 1000, GoodRun());
   Add({a, b});
-  struct sigaction ignore {}, previous{};
+  struct sigaction ignore {
+  }, previous{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGCHLD, nullptr, &previous);
-  When([this] { return Running("a.wav"); }, [&] {
-    sigaction(SIGCHLD, &ignore, nullptr);
-    WriteAll(Root + "go", "");
-  });
+  When([this] { return Running("a.wav"); },
+       [&] {
+         sigaction(SIGCHLD, &ignore, nullptr);
+         WriteAll(Root + "go", "");
+       });
   Answer({"&No"});
   ClickEncode();
   sigaction(SIGCHLD, &previous, nullptr);
@@ -332,7 +340,8 @@ TEST_F(BatchTest, ARunWhoseExitStatusCannotBeReadFailsAndKeepsItsSource) {
   EXPECT_EQ((std::vector<std::string>{"a.wav"}), Rows());
   const std::vector<std::string> log = GlobalVars.LogLines.Lines();
   ASSERT_GE(log.size(), 2u);
-  EXPECT_EQ("The codec's exit status for \"" + a + "\" could not be read: the file counts as failed and is kept.",
+  EXPECT_EQ("The codec's exit status for \"" + a +
+                "\" could not be read: the file counts as failed and is kept.",
             log[0]);
   EXPECT_EQ("An error occurred while trying to encode \"" + a + "\"!", log[1]);
 }
@@ -342,10 +351,11 @@ TEST_F(BatchTest, StopNowDuringTheSecondOfThreeBooksNothingForIt) {
   Add({Input("a.wav", 1000, GoodRun()), Input("b.wav", 1000, hang), Input("c.wav", 1000, GoodRun())});
   GlobalVars.PlaySound = false;
   Form->CheckBoxCloseApp->setChecked(true);
-  When([this] { return Running("b.wav"); }, [this] {
-    Answer({"Stop now"});
-    Form->btnCancelClick();
-  });
+  When([this] { return Running("b.wav"); },
+       [this] {
+         Answer({"Stop now"});
+         Form->btnCancelClick();
+       });
 
   ClickEncode();
 
@@ -361,7 +371,8 @@ TEST_F(BatchTest, StopNowDuringTheSecondOfThreeBooksNothingForIt) {
   EXPECT_EQ(1, GlobalVars.DoneFiles);
   EXPECT_EQ(0, GlobalVars.FailedFiles);
   // The first file's lines, an empty line before the next, and no end lines.
-  EXPECT_EQ((std::vector<std::string>{"----- bitrate statistics -----", " 128 [  116] *************", kSummary, ""}),
+  EXPECT_EQ((std::vector<std::string>{"----- bitrate statistics -----", " 128 [  116] *************",
+                                      kSummary, ""}),
             LogFile());
   EXPECT_TRUE(Form->isVisible()) << "a stopped batch never closes the program";
 }
@@ -383,7 +394,10 @@ TEST_F(BatchTest, AFinishedBatchPlaysTheSoundAndOpensTheOutputFolderAStoppedOneN
     std::vector<std::string> sounds, folders;
   };
   const Case cases[] = {
-      {"finished", false, {Prog + "complete.wav"}, {QUrl::fromLocalFile(QString::fromStdString(Root + "out")).toString().toStdString()}},
+      {"finished",
+       false,
+       {Prog + "complete.wav"},
+       {QUrl::fromLocalFile(QString::fromStdString(Root + "out")).toString().toStdString()}},
       {"stopped now", true, {}, {}},
   };
   for (const Case& c : cases) {
@@ -393,16 +407,19 @@ TEST_F(BatchTest, AFinishedBatchPlaysTheSoundAndOpensTheOutputFolderAStoppedOneN
     GlobalVars.PlaySound = true;
     GlobalVars.AutoOpen = true;
     GlobalVars.OutDir = out;
-    Add({Input(std::string(c.name) + ".wav", 1000, Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) + "write 2000\n" + Statistics())});
+    Add({Input(std::string(c.name) + ".wav", 1000,
+               Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) + "write 2000\n" +
+                   Statistics())});
     std::remove((Root + "go").c_str());
-    When([this] { return GlobalVars.HeaderSeen && Form->FRedirector->Active(); }, [this, &c] {
-      if (c.stopNow) {
-        Answer({"Stop now"});
-        Form->btnCancelClick();
-      } else {
-        WriteAll(Root + "go", "");
-      }
-    });
+    When([this] { return GlobalVars.HeaderSeen && Form->FRedirector->Active(); },
+         [this, &c] {
+           if (c.stopNow) {
+             Answer({"Stop now"});
+             Form->btnCancelClick();
+           } else {
+             WriteAll(Root + "go", "");
+           }
+         });
     ClickEncode();
     EXPECT_TRUE(PumpUntil([this] { return !Form->FRedirector->Active(); })) << c.name;
     EXPECT_EQ(c.sounds, played) << c.name;
@@ -417,11 +434,12 @@ TEST_F(BatchTest, WhenDoneEndsTheBatchAfterTheCurrentFile) {
                            "write 100\n" + Statistics();
   Add({Input("a.wav", 1000, GoodRun()), Input("b.wav", 1000, wait), Input("c.wav", 1000, GoodRun())});
   Form->CheckBoxCloseApp->setChecked(true);
-  When([this] { return Running("b.wav"); }, [this] {
-    Answer({"When done"});
-    Form->btnCancelClick();
-    WriteAll(Root + "go", "");
-  });
+  When([this] { return Running("b.wav"); },
+       [this] {
+         Answer({"When done"});
+         Form->btnCancelClick();
+         WriteAll(Root + "go", "");
+       });
 
   ClickEncode();
 
@@ -439,15 +457,16 @@ TEST_F(BatchTest, WhenDoneThenCancelRunsTheBatchToItsEnd) {
   const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) +
                            "write 100\n";
   Add({Input("a.wav", 1000, wait), Input("b.wav", 1000, GoodRun()), Input("c.wav", 1000, GoodRun())});
-  When([this] { return Running("a.wav"); }, [this] {
-    Answer({"When done"});
-    Form->btnCancelClick();
-    EXPECT_TRUE(GlobalVars.StopWhenDone);
-    EXPECT_EQ(BatchStopWhenDone, GlobalVars.BatchState);
-    Answer({"Cancel"});
-    Form->btnCancelClick();
-    WriteAll(Root + "go", "");
-  });
+  When([this] { return Running("a.wav"); },
+       [this] {
+         Answer({"When done"});
+         Form->btnCancelClick();
+         EXPECT_TRUE(GlobalVars.StopWhenDone);
+         EXPECT_EQ(BatchStopWhenDone, GlobalVars.BatchState);
+         Answer({"Cancel"});
+         Form->btnCancelClick();
+         WriteAll(Root + "go", "");
+       });
   ClickEncode();
   EXPECT_FALSE(GlobalVars.StopWhenDone);
   EXPECT_EQ(3u, Runs().size());
@@ -459,15 +478,16 @@ TEST_F(BatchTest, TheLastFileEndingWhileTheCancelQuestionIsOpenKeepsTheBatchFini
   const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) +
                            "write 100\n";
   Add({Input("a.wav", 1000, GoodRun()), Input("b.wav", 1000, wait)});
-  When([this] { return Running("b.wav"); }, [this] {
-    OnModal([this](QWidget* question) {
-      // The codec ends while the question is open; its end is booked inside the question.
-      WriteAll(Root + "go", "");
-      EXPECT_TRUE(PumpUntil([] { return GlobalVars.BatchState == BatchFinished; }));
-      ButtonWithText(question, "Stop now")->click();
-    });
-    Form->btnCancelClick();
-  });
+  When([this] { return Running("b.wav"); },
+       [this] {
+         OnModal([this](QWidget* question) {
+           // The codec ends while the question is open; its end is booked inside the question.
+           WriteAll(Root + "go", "");
+           EXPECT_TRUE(PumpUntil([] { return GlobalVars.BatchState == BatchFinished; }));
+           ButtonWithText(question, "Stop now")->click();
+         });
+         Form->btnCancelClick();
+       });
   ClickEncode();
   EXPECT_EQ(BatchFinished, GlobalVars.BatchState);
   EXPECT_FALSE(GlobalVars.StopWhenDone);
@@ -480,17 +500,18 @@ TEST_F(BatchTest, ClosingTheWindowWhileTheCancelQuestionIsOpenKeepsTheBatchStopp
   GlobalVars.DeleteSource = true;
   const std::string a = Input("a.wav", 1000, Header() + Progress(10) + "write 100\nhang 20000\n");
   Add({a});
-  When([this] { return Running("a.wav"); }, [this] {
-    OnModal([this](QWidget* question) {
-      Answer({"OK"});
-      bool canClose = true;
-      Form->FormCloseQuery(canClose);
-      EXPECT_TRUE(canClose);
-      // Answered before the killed codec's end arrives.
-      ButtonWithText(question, "Cancel")->click();
-    });
-    Form->btnCancelClick();
-  });
+  When([this] { return Running("a.wav"); },
+       [this] {
+         OnModal([this](QWidget* question) {
+           Answer({"OK"});
+           bool canClose = true;
+           Form->FormCloseQuery(canClose);
+           EXPECT_TRUE(canClose);
+           // Answered before the killed codec's end arrives.
+           ButtonWithText(question, "Cancel")->click();
+         });
+         Form->btnCancelClick();
+       });
   ClickEncode();
   EXPECT_EQ(BatchStopNow, GlobalVars.BatchState);
   EXPECT_TRUE(FileExists(a)) << "the source of the killed run stays";
@@ -504,11 +525,8 @@ TEST_F(BatchTest, OverwriteQuestions) {
     size_t questions;
     bool runs;
   } cases[] = {
-      {{"Yes to &All"}, 1, true},
-      {{"&Yes", "&Yes"}, 2, true},
-      {{"&Yes", "&No"}, 2, false},
-      {{"Cancel"}, 1, false},
-      {{"&No"}, 1, false},
+      {{"Yes to &All"}, 1, true}, {{"&Yes", "&Yes"}, 2, true}, {{"&Yes", "&No"}, 2, false},
+      {{"Cancel"}, 1, false},     {{"&No"}, 1, false},
   };
   const std::string a = Input("a.wav", 1000, GoodRun()), b = Input("b.wav", 1000, GoodRun()),
                     c = Input("c.wav", 1000, GoodRun());
@@ -559,9 +577,11 @@ TEST_F(BatchTest, AnOutDirThatCannotBeMadeIsNamedWithItsCauseAndNothingStarts) {
   } cases[] = {
       {Root + "missing/out/", "The output folder \"" + Root + "missing/out/\" cannot be created: the folder \"" +
                                   Root + "missing/\" that should hold it does not exist."},
-      {Root + "plain/", "The output folder \"" + Root + "plain/\" cannot be created: a file of that name is in the way."},
-      {Root + "plain/out/", "The output folder \"" + Root + "plain/out/\" cannot be created: part of its path is a "
-                                                        "file, not a folder."},
+      {Root + "plain/",
+       "The output folder \"" + Root + "plain/\" cannot be created: a file of that name is in the way."},
+      {Root + "plain/out/", "The output folder \"" + Root +
+                                "plain/out/\" cannot be created: part of its path is a "
+                                "file, not a folder."},
   };
   Add({Input("a.wav", 1000, GoodRun())});
   WriteAll(Prog + "Lorvane.log", "old log\r\n");
@@ -590,10 +610,11 @@ TEST_F(BatchTest, ALaterFileThatCannotStartEndsTheBatch) {
   const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) +
                            "write 100\n";
   Add({Input("a.wav", 1000, wait), Input("b.wav", 1000, GoodRun())});
-  When([this] { return Running("a.wav"); }, [this] {
-    ::unlink(Codec.c_str());
-    WriteAll(Root + "go", "");
-  });
+  When([this] { return Running("a.wav"); },
+       [this] {
+         ::unlink(Codec.c_str());
+         WriteAll(Root + "go", "");
+       });
   ClickEncode();
   ASSERT_EQ(1u, Errors.size());
   EXPECT_EQ("Error creating process : 2", Errors[0]);
@@ -621,10 +642,11 @@ TEST_F(BatchTest, RowsAddedDuringABatchRunAndFailedRowsRunOnce) {
                     c = Input("c.wav", 1000, GoodRun());
   Add({a, b});
   Answer({"&No"});
-  When([this] { return Running("b.wav"); }, [this, c] {
-    Form->AddFile(c);  // lands behind the failed a.wav
-    WriteAll(Root + "go", "");
-  });
+  When([this] { return Running("b.wav"); },
+       [this, c] {
+         Form->AddFile(c);  // lands behind the failed a.wav
+         WriteAll(Root + "go", "");
+       });
   ClickEncode();
   const std::vector<std::string> runs = Runs();
   ASSERT_EQ(3u, runs.size());
@@ -642,12 +664,13 @@ TEST_F(BatchTest, RemovingAFailedRowDuringTheBatchNeitherHangsNorSkipsRows) {
                            "write 100\n";
   Add({Input("a.wav", 1000, "exit 1\n"), Input("b.wav", 1000, wait), Input("c.wav", 1000, GoodRun())});
   Answer({"&No"});
-  When([this] { return Running("b.wav"); }, [this] {
-    ASSERT_EQ((std::vector<std::string>{"b.wav", "c.wav", "a.wav"}), Rows());
-    Form->ListViewFiles->SetSelected(2, true);
-    Form->ActionRemoveExecute();
-    WriteAll(Root + "go", "");
-  });
+  When([this] { return Running("b.wav"); },
+       [this] {
+         ASSERT_EQ((std::vector<std::string>{"b.wav", "c.wav", "a.wav"}), Rows());
+         Form->ListViewFiles->SetSelected(2, true);
+         Form->ActionRemoveExecute();
+         WriteAll(Root + "go", "");
+       });
   ClickEncode();
   EXPECT_EQ(3u, Runs().size());
   EXPECT_TRUE(Rows().empty());
@@ -753,8 +776,7 @@ TEST_F(BatchTest, ARowThatIsNoRegularFileAnyMoreIsBookedAsFailedNotRun) {
 }
 
 // A line with the four fields at their columns: 9, 21, 39 and 57.
-std::string FieldLine(const std::string& a, const std::string& b, const std::string& c,
-                      const std::string& d) {
+std::string FieldLine(const std::string& a, const std::string& b, const std::string& c, const std::string& d) {
   std::string line(66, ' ');
   line.replace(8, a.size(), a);
   line.replace(20, b.size(), b);
@@ -833,20 +855,20 @@ TEST_F(BatchTest, TheCancelCommandDoesNothingOutsideABatch) {
   EXPECT_EQ(BatchFinished, GlobalVars.BatchState);
 }
 
-
 // A second batch in the same run starts its counters, log and stop request anew, while the
 // file's percent, the batch's percent, the percent column and the last progress line still
 // hold the first batch's values until its own lines overwrite them.
 TEST_F(BatchTest, ASecondBatchResetsItsCountersButCarriesThePercentsTheColumnAndTheLastLine) {
   // The first batch: a failure, then a file stopped "When done" at 70 percent.
-  const std::string wait = Header() + Progress(40) + "write 2000\n" + Progress(70) + "waitfile " + Root + "go\n" +
-                           Statistics();
+  const std::string wait = Header() + Progress(40) + "write 2000\n" + Progress(70) + "waitfile " + Root +
+                           "go\n" + Statistics();
   Add({Input("x.wav", 1000, "exit 1\n"), Input("a.wav", 1000, wait)});
-  When([this] { return Running("a.wav") && GlobalVars.FilePercent == 70; }, [this] {
-    Answer({"When done", "&No"});
-    Form->btnCancelClick();
-    WriteAll(Root + "go", "");
-  });
+  When([this] { return Running("a.wav") && GlobalVars.FilePercent == 70; },
+       [this] {
+         Answer({"When done", "&No"});
+         Form->btnCancelClick();
+         WriteAll(Root + "go", "");
+       });
   ClickEncode();
   ASSERT_EQ(BatchFinished, GlobalVars.BatchState);
   ASSERT_TRUE(GlobalVars.StopWhenDone);
@@ -862,8 +884,10 @@ TEST_F(BatchTest, ASecondBatchResetsItsCountersButCarriesThePercentsTheColumnAnd
   // the kept column reads no percent from it; c runs after b, as nobody asked to stop.
   Form->ActionClearListExecute();
   PumpUntil([] { return false; }, 20);
-  const std::string shifted = "err \\r    58/116     ( 30%)|    0:01/    0:02|    0:03/    0:04|   12.345x|    0:00 \\n\n";
-  const std::string b = Input("b.wav", 3000, "waitfile " + Root + "go-b\n" + Header() + shifted + "write 100\n");
+  const std::string shifted =
+      "err \\r    58/116     ( 30%)|    0:01/    0:02|    0:03/    0:04|   12.345x|    0:00 \\n\n";
+  const std::string b = Input("b.wav", 3000,
+                              "waitfile " + Root + "go-b\n" + Header() + shifted + "write 100\n");
   const std::string c = Input("c.wav", 5000, "waitfile " + Root + "go-c\n" + GoodRun());
   Add({b, c});
   struct Seen {
@@ -873,18 +897,22 @@ TEST_F(BatchTest, ASecondBatchResetsItsCountersButCarriesThePercentsTheColumnAnd
     int64_t totalBytes = -1;
     size_t logLines = 99;
   } seen;
-  When([this] { return GlobalVars.CurrentName == "b.wav" && Form->FRedirector->Active(); }, [&] {
-    seen = {GlobalVars.FilePercent,  GlobalVars.BatchPercent,    GlobalVars.PercentColumn,
-            GlobalVars.DoneFiles,    GlobalVars.FailedFiles,     GlobalVars.LastProgressLine,
-            GlobalVars.ErrorsOccurred, GlobalVars.StopWhenDone, GlobalVars.TotalBytes,
-            GlobalVars.LogLines.Lines().size()};
-    WriteAll(Root + "go-b", "");
-  });
-  When([this] { return GlobalVars.CurrentName == "c.wav" && Form->FRedirector->Active(); }, [this] {
-    EXPECT_EQ(70, GlobalVars.FilePercent) << "b's line read at the kept column gives no percent";
-    EXPECT_NE(std::string::npos, GlobalVars.LastProgressLine.find("( 30%)")) << GlobalVars.LastProgressLine;
-    WriteAll(Root + "go-c", "");
-  });
+  When([this] { return GlobalVars.CurrentName == "b.wav" && Form->FRedirector->Active(); },
+       [&] {
+         seen = {GlobalVars.FilePercent,    GlobalVars.BatchPercent,
+                 GlobalVars.PercentColumn,  GlobalVars.DoneFiles,
+                 GlobalVars.FailedFiles,    GlobalVars.LastProgressLine,
+                 GlobalVars.ErrorsOccurred, GlobalVars.StopWhenDone,
+                 GlobalVars.TotalBytes,     GlobalVars.LogLines.Lines().size()};
+         WriteAll(Root + "go-b", "");
+       });
+  When([this] { return GlobalVars.CurrentName == "c.wav" && Form->FRedirector->Active(); },
+       [this] {
+         EXPECT_EQ(70, GlobalVars.FilePercent) << "b's line read at the kept column gives no percent";
+         EXPECT_NE(std::string::npos, GlobalVars.LastProgressLine.find("( 30%)"))
+             << GlobalVars.LastProgressLine;
+         WriteAll(Root + "go-c", "");
+       });
   ClickEncode();
 
   EXPECT_EQ(70, seen.filePercent);
@@ -937,7 +965,8 @@ TEST_F(BatchTest, CancellingTheErrorQuestionLeavesTheOldLogAndTheProgramOpen) {
     EXPECT_EQ(BatchFinished, GlobalVars.BatchState);
     EXPECT_EQ("old log\r\n", ReadAll(Prog + "Lorvane.log"));
     EXPECT_EQ("One file couldn't be encoded, probably wrong format or using with other application.",
-              GlobalVars.LogLines.Lines().back()) << "the batch's log is kept in memory";
+              GlobalVars.LogLines.Lines().back())
+        << "the batch's log is kept in memory";
     EXPECT_EQ((std::vector<std::string>{"a.wav"}), Rows());
     EXPECT_TRUE(Form->isVisible());
   }
@@ -957,16 +986,18 @@ TEST_F(BatchTest, ALateAnswerToTheCancelQuestionLeavesTheBatchFinishedAndTheNext
     sounds = 0;
     std::remove((Root + "go").c_str());
     for (const char* output : {"a.mp3", "b.mp3", "c.mp3", "d.mp3"}) std::remove((In + output).c_str());
-    const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) + "write 100\n";
+    const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) +
+                             "write 100\n";
     Add({Input("a.wav", 1000, GoodRun()), Input("b.wav", 1000, wait)});
-    When([this] { return Running("b.wav"); }, [this, answer] {
-      OnModal([this, answer](QWidget* question) {
-        WriteAll(Root + "go", "");
-        EXPECT_TRUE(PumpUntil([] { return GlobalVars.BatchState == BatchFinished; }));
-        ButtonWithText(question, answer)->click();
-      });
-      Form->btnCancelClick();
-    });
+    When([this] { return Running("b.wav"); },
+         [this, answer] {
+           OnModal([this, answer](QWidget* question) {
+             WriteAll(Root + "go", "");
+             EXPECT_TRUE(PumpUntil([] { return GlobalVars.BatchState == BatchFinished; }));
+             ButtonWithText(question, answer)->click();
+           });
+           Form->btnCancelClick();
+         });
     ClickEncode();
     EXPECT_EQ(BatchFinished, GlobalVars.BatchState);
     EXPECT_EQ(answer == "When done", GlobalVars.StopWhenDone);
@@ -994,7 +1025,8 @@ TEST_F(BatchTest, RowsOfFilesThatWentAwayAreBookedAsFailedAndTheOthersRun) {
   ASSERT_EQ(0, ::unlink(unknown.c_str()));
   ASSERT_EQ(0, ::unlink(listed.c_str()));
   std::vector<int> gauge;
-  QObject::connect(Form->ProgressBarBatch, &QProgressBar::valueChanged, [&gauge](int v) { gauge.push_back(v); });
+  QObject::connect(Form->ProgressBarBatch, &QProgressBar::valueChanged,
+                   [&gauge](int v) { gauge.push_back(v); });
   Answer({"&No"});
 
   ClickEncode();
@@ -1008,7 +1040,8 @@ TEST_F(BatchTest, RowsOfFilesThatWentAwayAreBookedAsFailedAndTheOthersRun) {
   const std::vector<std::string> log = GlobalVars.LogLines.Lines();
   ASSERT_GE(log.size(), 4u);
   EXPECT_EQ("\"" + unknown + "\" is no longer a regular file and was not run.", log.front());
-  EXPECT_NE(log.end(), std::find(log.begin(), log.end(), "\"" + listed + "\" is no longer a regular file and was not run."));
+  EXPECT_NE(log.end(), std::find(log.begin(), log.end(),
+                                 "\"" + listed + "\" is no longer a regular file and was not run."));
   EXPECT_EQ((std::vector<std::string>{"-b | 128 | -m | j | " + good + " | " + In + "tone.mp3"}), Runs());
   EXPECT_EQ("Encoded one file in <t>", WithoutTime(log[log.size() - 2]));
   EXPECT_EQ("2 files couldn't be encoded, probably wrong format or using with other application.", log.back());
@@ -1066,16 +1099,16 @@ TEST_F(BatchOutputs, ASecondRowWithTheSameOutputIsRefusedAndKeepsItsSource) {
                                                                 "go\nwrite 2000\n" + Progress(100)
                                                           : RunWriting(2000));
     const std::string second = Input(c.second, 1000, RunWriting(3000));
-    const std::string output =
-        (c.outDir ? Root + "out/" : In) + ChangeFileExt(ExtractFileName(first), ".mp3");
+    const std::string output = (c.outDir ? Root + "out/" : In) + ChangeFileExt(ExtractFileName(first), ".mp3");
     std::remove(RunLog.c_str());
     std::remove((Root + "go").c_str());
     Add({first});
     if (c.addedDuringTheBatch)
-      When([this] { return Form->FRedirector->Active(); }, [this, second] {
-        Form->AddFile(second);
-        WriteAll(Root + "go", "");
-      });
+      When([this] { return Form->FRedirector->Active(); },
+           [this, second] {
+             Form->AddFile(second);
+             WriteAll(Root + "go", "");
+           });
     else
       Add({second});
     Answer({"&No"});
@@ -1136,7 +1169,8 @@ TEST_F(BatchOutputs, ASourceWithoutAWaveHeaderIsNotRunAndKeepsItsSource) {
     std::string bytes;
     bool runs;
   } cases[] = {
-      {"random bytes", std::string("\x93\x11\xfe\x02 noise that lame reads as raw samples ") + std::string(500, '\x7f'), false},
+      {"random bytes",
+       std::string("\x93\x11\xfe\x02 noise that lame reads as raw samples ") + std::string(500, '\x7f'), false},
       {"RIFF of another kind", std::string("RIFF\x10\0\0\0AVI LIST", 16) + std::string(500, 'v'), false},
       {"RF64", std::string("RF64\xff\xff\xff\xffWAVEds64", 16) + std::string(500, 'w'), false},
       {"shorter than a header", "RIFF", false},

@@ -41,7 +41,8 @@ TEST(CommandLine, SplitsByTheCRuntimeRules) {
 }
 
 TEST(CommandLine, QuotesOrdinaryPathsPlainly) {
-  for (const std::string path : {"/home/u/My Music/a b.wav", "/a\\b/c.mp3", "relative.wav", "/x/\xc3\xa9t\xc3\xa9.wav"})
+  for (const std::string path :
+       {"/home/u/My Music/a b.wav", "/a\\b/c.mp3", "relative.wav", "/x/\xc3\xa9t\xc3\xa9.wav"})
     EXPECT_EQ(QuoteArgument(path), "\"" + path + "\"");
 }
 
@@ -49,9 +50,28 @@ TEST(CommandLine, QuotesOrdinaryPathsPlainly) {
 // stay untouched: a name cannot add or change a switch.
 TEST(CommandLine, QuotingRoundTripsHostileText) {
   std::vector<std::string> texts = {
-      "", "\"", "\\", "\\\\", "a\\", "a\\\\", "\\\"", "a\"b", "\"a b\"", "a\\\"b", "\t", "\n",
-      "a b", " ", "\xc3\xa9\xff\x80", "-b 320 --x", "\" -x \"", "\\\\\\\"\\\\", "x\" \"-o", "\"\"",
-      "a\\b\\", "/music/Tom \"T\" Smith\\",
+      "",
+      "\"",
+      "\\",
+      "\\\\",
+      "a\\",
+      "a\\\\",
+      "\\\"",
+      "a\"b",
+      "\"a b\"",
+      "a\\\"b",
+      "\t",
+      "\n",
+      "a b",
+      " ",
+      "\xc3\xa9\xff\x80",
+      "-b 320 --x",
+      "\" -x \"",
+      "\\\\\\\"\\\\",
+      "x\" \"-o",
+      "\"\"",
+      "a\\b\\",
+      "/music/Tom \"T\" Smith\\",
   };
   // And many random texts from the characters that matter.
   std::mt19937 random(12345);

@@ -25,7 +25,12 @@ TEST(BuildEncoderOptions, Switches) {
   };
   const Case cases[] = {
       {"defaults", [](TMP3Settings&) {}, " -b 128 -m j"},
-      {"320 mono", [](TMP3Settings& m) { m.Bitrate = 320; m.ChannelMode = 3; }, " -b 320 -m m"},
+      {"320 mono",
+       [](TMP3Settings& m) {
+         m.Bitrate = 320;
+         m.ChannelMode = 3;
+       },
+       " -b 320 -m m"},
       {"stereo", [](TMP3Settings& m) { m.ChannelMode = 0; }, " -b 128 -m s"},
       {"forced joint", [](TMP3Settings& m) { m.ChannelMode = 2; }, " -b 128 -m f"},
       {"no mode selected", [](TMP3Settings& m) { m.ChannelMode = 255; }, " -b 128"},
@@ -33,26 +38,63 @@ TEST(BuildEncoderOptions, Switches) {
       {"negative bitrate", [](TMP3Settings& m) { m.Bitrate = -8; }, " -b -8 -m j"},
       {"custom only, empty", [](TMP3Settings& m) { m.CustomOptionsOnly = true; }, " "},
       {"custom only trims",
-       [](TMP3Settings& m) { m.CustomOptionsOnly = true; m.CustomOptions = " \t--preset fast  "; m.UseVBR = true; },
+       [](TMP3Settings& m) {
+         m.CustomOptionsOnly = true;
+         m.CustomOptions = " \t--preset fast  ";
+         m.UseVBR = true;
+       },
        " --preset fast"},
       {"blank custom adds nothing", [](TMP3Settings& m) { m.CustomOptions = "  \t "; }, " -b 128 -m j"},
       {"custom kept untrimmed", [](TMP3Settings& m) { m.CustomOptions = "  -q 2 "; }, " -b 128 -m j   -q 2 "},
-      {"ABR without VBR", [](TMP3Settings& m) { m.UseABR = true; m.VBRStrictMin = true; m.VBRNoTag = true; },
+      {"ABR without VBR",
+       [](TMP3Settings& m) {
+         m.UseABR = true;
+         m.VBRStrictMin = true;
+         m.VBRNoTag = true;
+       },
        " -b 128 -m j"},
-      {"VBR with ABR", [](TMP3Settings& m) { m.UseVBR = true; m.UseABR = true; }, " -b 128 -m j --abr 128 -B 320"},
-      {"VBR quality", [](TMP3Settings& m) { m.UseVBR = true; m.VBRStrictMin = true; m.VBRNoTag = true; },
+      {"VBR with ABR",
+       [](TMP3Settings& m) {
+         m.UseVBR = true;
+         m.UseABR = true;
+       },
+       " -b 128 -m j --abr 128 -B 320"},
+      {"VBR quality",
+       [](TMP3Settings& m) {
+         m.UseVBR = true;
+         m.VBRStrictMin = true;
+         m.VBRNoTag = true;
+       },
        " -b 128 -m j -V 4 -B 320 -F -t"},
-      {"highpass", [](TMP3Settings& m) { m.HighpassOn = true; m.HighpassFreq = 500.0; },
+      {"highpass",
+       [](TMP3Settings& m) {
+         m.HighpassOn = true;
+         m.HighpassFreq = 500.0;
+       },
        " -b 128 -m j --highpass 500"},
-      {"highpass width alone", [](TMP3Settings& m) { m.HighpassWidthOn = true; m.HighpassWidth = 3; },
+      {"highpass width alone",
+       [](TMP3Settings& m) {
+         m.HighpassWidthOn = true;
+         m.HighpassWidth = 3;
+       },
        " -b 128 -m j"},
       {"lowpass with width",
-       [](TMP3Settings& m) { m.LowpassOn = true; m.LowpassFreq = 16.5; m.LowpassWidthOn = true; m.LowpassWidth = 0.75; },
+       [](TMP3Settings& m) {
+         m.LowpassOn = true;
+         m.LowpassFreq = 16.5;
+         m.LowpassWidthOn = true;
+         m.LowpassWidth = 0.75;
+       },
        " -b 128 -m j --lowpass 16.5 --lowpass-width 0.75"},
       {"resample 22.05", [](TMP3Settings& m) { m.Resample = 2; }, " -b 128 -m j --resample 22.05"},
       {"resample 48", [](TMP3Settings& m) { m.Resample = 6; }, " -b 128 -m j --resample 48"},
       {"copyright flag alone", [](TMP3Settings& m) { m.FrameFlags = FrameFlagCopyright; }, " -b 128 -m j -c"},
-      {"ath 3", [](TMP3Settings& m) { m.ATHMode = 3; m.QualityMode = 4; }, " -b 128 -m j"},
+      {"ath 3",
+       [](TMP3Settings& m) {
+         m.ATHMode = 3;
+         m.QualityMode = 4;
+       },
+       " -b 128 -m j"},
       {"everything, in order",
        [](TMP3Settings& m) {
          m.QualityMode = 2;

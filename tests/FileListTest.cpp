@@ -126,11 +126,11 @@ TEST_F(FileList, AddFileRefusesSilently) {
   File("noext");
   Folder("dir.wav");
   const std::string refused[] = {
-      a,                      // already listed
-      In + "missing.wav",     // no such file
-      In + "dir.wav",         // a folder
-      In + "song.mp3",        // not an accepted type
-      In + "noext",           // no extension
+      a,                   // already listed
+      In + "missing.wav",  // no such file
+      In + "dir.wav",      // a folder
+      In + "song.mp3",     // not an accepted type
+      In + "noext",        // no extension
       "",
   };
   for (const std::string& p : refused) Form->AddFile(p);
@@ -141,7 +141,8 @@ TEST_F(FileList, AddFileRefusesSilently) {
 }
 
 TEST_F(FileList, ExtensionsAdmittedAsTheSubstringTestSays) {
-  for (const char* name : {"dot.", "short.wa", "upper.WAV", "list.m3u", "list.pls"}) Form->AddFile(File(name));
+  for (const char* name : {"dot.", "short.wa", "upper.WAV", "list.m3u", "list.pls"})
+    Form->AddFile(File(name));
   Form->AddFile(File("none"));
   EXPECT_EQ(Rows(), (std::vector<std::string>{"dot.", "short.wa", "upper.WAV", "list.m3u", "list.pls"}));
 }
@@ -266,9 +267,8 @@ TEST_F(FileList, SortToggleByHeaderClicks) {
   };
   const Step steps[] = {
       {0, {"c.wav", "b.wav", "a.wav"}},  // the first click on the first column: descending
-      {0, {"a.wav", "b.wav", "c.wav"}},
-      {2, {"b.wav", "a.wav", "c.wav"}},  // 999 < 1.00K < 1.00M
-      {2, {"c.wav", "a.wav", "b.wav"}},  // twice: reversed
+      {0, {"a.wav", "b.wav", "c.wav"}}, {2, {"b.wav", "a.wav", "c.wav"}},  // 999 < 1.00K < 1.00M
+      {2, {"c.wav", "a.wav", "b.wav"}},                                    // twice: reversed
       {3, {"c.wav", "a.wav", "b.wav"}},  // another column: ascending again (oldest first)
       {3, {"b.wav", "a.wav", "c.wav"}},
   };
@@ -288,7 +288,8 @@ TEST_F(FileList, SortToggleByHeaderClicks) {
 TEST_F(FileList, SortByNameUsesTheLocaleWithCaseAndPathThenName) {
   QLocale::setDefault(QLocale("de_DE"));
   const std::string y = Folder("y"), x = Folder("x");
-  for (const std::string& p : {File("c.wav", 1, y), File("b.wav", 1, y), File("a.wav", 1, y), File("B.wav", 1, x)})
+  for (const std::string& p :
+       {File("c.wav", 1, y), File("b.wav", 1, y), File("a.wav", 1, y), File("B.wav", 1, x)})
     Form->AddFile(p);
   List->ColumnClick(1);  // Path: x/ before y/, then by name
   EXPECT_EQ(FullRows(), (std::vector<std::string>{x + "B.wav", y + "a.wav", y + "b.wav", y + "c.wav"}));
@@ -334,7 +335,10 @@ TEST_F(FileList, DraggingARowInsideTheList) {
       {"on itself", 0, {RowCenter(0)}, start},
       {"on the row below", 0, {RowCenter(0), RowCenter(1)}, start},
       {"on a row above", 2, {RowCenter(2), RowCenter(0)}, {"three.wav", "one.wav", "two.wav"}},
-      {"below the rows after the last", 0, {RowCenter(0), RowCenter(2), below}, {"two.wav", "three.wav", "one.wav"}},
+      {"below the rows after the last",
+       0,
+       {RowCenter(0), RowCenter(2), below},
+       {"two.wav", "three.wav", "one.wav"}},
       {"on the last row", 0, {RowCenter(2)}, {"two.wav", "one.wav", "three.wav"}},
   };
   for (const Case& c : cases) {
@@ -354,7 +358,8 @@ TEST_F(FileList, DraggingARowInsideTheList) {
     EXPECT_FALSE(List->SortArrowsShown()) << c.name;
     EXPECT_EQ(List->SelCount(), 0) << c.name;  // the moved row comes out unselected
     int at = -1;
-    for (int i = 0; i < List->Count(); ++i) if (List->Data(i) == moved) at = i;
+    for (int i = 0; i < List->Count(); ++i)
+      if (List->Data(i) == moved) at = i;
     EXPECT_GE(at, 0) << c.name << ": the record went with the row";
     EXPECT_EQ(List->DropTarget(), -1);
   }

@@ -182,7 +182,8 @@ TEST_F(LoadAtStart, LegacyKeysByNumberThenTheListFile) {
 
 // A name may hold a line break; its row must not split into two lines of the list file.
 TEST_F(LoadAtStart, RowsWithLineBreaksComeBackWhole) {
-  const std::string plain = File("plain.wav"), lf = File("odd\nname.wav"), cr = File("odd\rname.wav", 10, Folder("x\r\n"));
+  const std::string plain = File("plain.wav"), lf = File("odd\nname.wav"),
+                    cr = File("odd\rname.wav", 10, Folder("x\r\n"));
   const std::string percent = File("%%100%.wav");
   for (const std::string& f : {plain, lf, cr, percent}) Form->AddFile(f);
   Form->SaveFileList();
@@ -222,7 +223,8 @@ std::vector<std::string> ItemPaths(const TdfsEnhListView* list) {
 
 TEST_F(LoadAtStart, ClipboardCopiedFilesAndFileUriLines) {
   const std::string blank = File("My Song.wav"), latin1 = File("caf\xE9.wav"), plain = File("b.wav");
-  const std::string uriBlank = "file://" + In + "My%20Song.wav", uriLatin1 = "file://localhost" + In + "caf%E9.wav";
+  const std::string uriBlank = "file://" + In + "My%20Song.wav",
+                    uriLatin1 = "file://localhost" + In + "caf%E9.wav";
   struct Case {
     const char* name;
     std::string uriList;  // offered as text/uri-list when not empty
@@ -231,9 +233,15 @@ TEST_F(LoadAtStart, ClipboardCopiedFilesAndFileUriLines) {
   };
   const Case cases[] = {
       // A file manager offers both: the copied files count, in their order.
-      {"copied files", "# comment\r\n" + uriLatin1 + "\r\nfile://otherhost" + plain + "\r\nhttp://x/b.wav\r\n" + uriBlank + "\r\n",
-       plain + "\n", {latin1, blank}},
-      {"plain text with file URIs", "", uriBlank + "\r\n" + plain + "\r\nfile://otherhost" + In + "x.wav\r\n", {blank, plain}},
+      {"copied files",
+       "# comment\r\n" + uriLatin1 + "\r\nfile://otherhost" + plain + "\r\nhttp://x/b.wav\r\n" + uriBlank +
+           "\r\n",
+       plain + "\n",
+       {latin1, blank}},
+      {"plain text with file URIs",
+       "",
+       uriBlank + "\r\n" + plain + "\r\nfile://otherhost" + In + "x.wav\r\n",
+       {blank, plain}},
   };
   for (const Case& c : cases) {
     auto* data = new QMimeData;
@@ -281,7 +289,7 @@ TEST_F(LoadAtStart, ListFileThatCannotBeOpened) {
   unlink(ListFile().c_str());
   const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
   ASSERT_GE(fd, 0);
-  sockaddr_un addr {};
+  sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   ASSERT_LT(ListFile().size(), sizeof addr.sun_path);
   std::strcpy(addr.sun_path, ListFile().c_str());
@@ -329,7 +337,8 @@ TEST_F(FileSources, AddFilesDialogStoresTheFolderAtOnce) {
   DialogScript::Use(true, {a, b});
   Form->ActionAddFilesExecute();
   EXPECT_EQ(DialogScript::SeenInitialDir, "/start/");
-  EXPECT_EQ(DialogScript::SeenFilter, "Wave Files (*.wav)|*.wav|Playlists (*.m3u;*.pls)|*.m3u;*.pls|All Files|*.*");
+  EXPECT_EQ(DialogScript::SeenFilter,
+            "Wave Files (*.wav)|*.wav|Playlists (*.m3u;*.pls)|*.m3u;*.pls|All Files|*.*");
   EXPECT_EQ(FullRows(), (std::vector<std::string>{a, b}));
   EXPECT_EQ(ListFileText(), a + "\r\n" + b + "\r\n");
   EXPECT_EQ(GlobalVars.LastOpenDir, sub);
@@ -412,8 +421,9 @@ TEST_F(FileSources, PlaylistTooLargeOrNotTextEndsTheAdditionWithItsReason) {
       Form->ActionAddFilesExecute();
       ADD_FAILURE() << list << ": no error";
     } catch (const Exception& e) {
-      EXPECT_EQ(e.Message(), list == large ? Format(SPlaylistTooLarge, large, static_cast<int>(kMaxPlaylistSize >> 20))
-                                           : Format(SPlaylistNotText, binary));
+      EXPECT_EQ(e.Message(), list == large
+                                 ? Format(SPlaylistTooLarge, large, static_cast<int>(kMaxPlaylistSize >> 20))
+                                 : Format(SPlaylistNotText, binary));
     }
     EXPECT_EQ(FullRows(), std::vector<std::string>{a}) << list;
     EXPECT_EQ(ListFileText(), "kept") << list;
@@ -434,7 +444,8 @@ TOpenFileDialog* OpenFileDialog() {
 // The entry of the dialog's list whose name is `name`, byte for byte.
 QListWidgetItem* Entry(QListWidget* list, const std::string& name) {
   for (int i = 0; i < list->count(); ++i)
-    if (list->item(i)->data(Qt::UserRole).toByteArray() == QByteArray::fromStdString(name)) return list->item(i);
+    if (list->item(i)->data(Qt::UserRole).toByteArray() == QByteArray::fromStdString(name))
+      return list->item(i);
   return nullptr;
 }
 
@@ -451,7 +462,8 @@ TEST_F(FileSources, TheRealDialogTakesSeveralNamesThatNeedNotExist) {
       return;
     }
     seenDir = dialog->Folder();
-    multi = dialog->findChild<QListWidget*>("fileList")->selectionMode() == QAbstractItemView::ExtendedSelection;
+    multi = dialog->findChild<QListWidget*>("fileList")->selectionMode() ==
+            QAbstractItemView::ExtendedSelection;
     dialog->findChild<QLineEdit*>("fileNameEdit")->setText("\"typed.m3u\" \"b.wav\"");
     dialog->accept();
   });
@@ -471,7 +483,8 @@ TEST_F(FileSources, TheRealDialogShowsEveryNameAndAddsEveryChosenFile) {
   struct Case {
     const char* what;
     std::vector<std::string> chosen;  // names
-  } cases[] = {{"all four", {latin, quoted, "a.wav", "d.wav"}}, {"the quoted one alone", {quoted}},
+  } cases[] = {{"all four", {latin, quoted, "a.wav", "d.wav"}},
+               {"the quoted one alone", {quoted}},
                {"the Latin-1 one alone", {latin}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -490,8 +503,10 @@ TEST_F(FileSources, TheRealDialogShowsEveryNameAndAddsEveryChosenFile) {
       if (QListWidgetItem* item = Entry(list, latin)) shownLatin = item->text();
       list->clearSelection();  // after a single file, the dialog offers it again
       for (const std::string& name : c.chosen) {
-        if (QListWidgetItem* item = Entry(list, name)) item->setSelected(true);
-        else ADD_FAILURE() << "not listed: " << name;
+        if (QListWidgetItem* item = Entry(list, name))
+          item->setSelected(true);
+        else
+          ADD_FAILURE() << "not listed: " << name;
       }
       dialog->accept();
     });
@@ -513,9 +528,10 @@ TEST_F(FileSources, TheRealDialogShowsEveryNameAndAddsEveryChosenFile) {
 TEST_F(FileSources, DroppedFolderAddsEveryLevelHiddenFilesToo) {
   const std::string top = Folder("top"), sub = Folder("top/sub"), deep = Folder("top/sub/deeper"),
                     hidden = Folder("top/.hidden");
-  const std::vector<std::string> expected = {
-      File("a.wav", 1, top),  File(".dot.wav", 1, top), File("b.wav", 1, deep), File("c.wav", 1, hidden),
-      File("list.m3u", 1, top), File("d.wav", 1, sub),  File("e.wav", 1, deep), File("f.wav", 1, top)};
+  const std::vector<std::string> expected = {File("a.wav", 1, top),    File(".dot.wav", 1, top),
+                                             File("b.wav", 1, deep),   File("c.wav", 1, hidden),
+                                             File("list.m3u", 1, top), File("d.wav", 1, sub),
+                                             File("e.wav", 1, deep),   File("f.wav", 1, top)};
   File("skip.mp3", 1, top);
   TIniFile(IniFile()).WriteString("Files", "1", "x");
   Form->WMDropFiles({top});
@@ -567,11 +583,11 @@ TEST_F(FileSources, LinksBackToAnEnclosingFolderEndTheScan) {
   const std::string top = Folder("top"), sub = Folder("top/sub");
   File("a.wav", 1, top);
   File("b.wav", 1, sub);
-  ASSERT_EQ(symlink(top.c_str(), (sub + "up").c_str()), 0);       // back to the top
-  ASSERT_EQ(symlink(sub.c_str(), (sub + "self").c_str()), 0);     // to itself
+  ASSERT_EQ(symlink(top.c_str(), (sub + "up").c_str()), 0);    // back to the top
+  ASSERT_EQ(symlink(sub.c_str(), (sub + "self").c_str()), 0);  // to itself
   const std::string other = Folder("other");
   File("c.wav", 1, other);
-  ASSERT_EQ(symlink(other.c_str(), (top + "side").c_str()), 0);   // elsewhere: followed
+  ASSERT_EQ(symlink(other.c_str(), (top + "side").c_str()), 0);  // elsewhere: followed
   Form->WMDropFiles({top});
   std::vector<std::string> rows = FullRows();
   std::sort(rows.begin(), rows.end());
@@ -642,12 +658,14 @@ std::vector<Source> EverySource(const std::string& in) {
     form.LoadFileList();
   };
   return {
-      {"add-files dialog", [](FileSources&, TFormMain& form, const Paths& p) {
+      {"add-files dialog",
+       [](FileSources&, TFormMain& form, const Paths& p) {
          DialogScript::Use(true, p);
          form.ActionAddFilesExecute();
        }},
       {"drop", [](FileSources&, TFormMain& form, const Paths& p) { form.WMDropFiles(p); }},
-      {"desktop drop", [](FileSources&, TFormMain& form, const Paths& p) {
+      {"desktop drop",
+       [](FileSources&, TFormMain& form, const Paths& p) {
          QList<QUrl> urls;
          for (const std::string& path : p)
            urls << QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"));
@@ -655,32 +673,36 @@ std::vector<Source> EverySource(const std::string& in) {
          data.setUrls(urls);
          form.HandleUrlDrop(&data);
        }},
-      {"folder scan", [](FileSources&, TFormMain& form, const Paths& p) {
-         form.WMDropFiles({ExtractFilePath(p.front())});
-       }},
-      {".m3u playlist", [in](FileSources&, TFormMain& form, const Paths& p) {
+      {"folder scan",
+       [](FileSources&, TFormMain& form, const Paths& p) { form.WMDropFiles({ExtractFilePath(p.front())}); }},
+      {".m3u playlist",
+       [in](FileSources&, TFormMain& form, const Paths& p) {
          WriteAll(in + "mix.m3u", "#EXTM3U\n" + Lines(p, "\n"));
          DialogScript::Use(true, {in + "mix.m3u"});
          form.ActionAddFilesExecute();
        }},
-      {".pls playlist", [in](FileSources&, TFormMain& form, const Paths& p) {
+      {".pls playlist",
+       [in](FileSources&, TFormMain& form, const Paths& p) {
          std::string text = "[playlist]\nNumberOfEntries=" + std::to_string(p.size()) + "\n";
          for (size_t i = 0; i < p.size(); ++i) text += "File" + std::to_string(i + 1) + "=" + p[i] + "\n";
          WriteAll(in + "mix.pls", text);
          DialogScript::Use(true, {in + "mix.pls"});
          form.ActionAddFilesExecute();
        }},
-      {"list file", [load](FileSources& t, TFormMain& form, const Paths& p) {
+      {"list file",
+       [load](FileSources& t, TFormMain& form, const Paths& p) {
          WriteAll(t.ListFileName(), Lines(p, "\r\n"));
          load(form, {});
        }},
-      {"legacy section", [load](FileSources& t, TFormMain& form, const Paths& p) {
+      {"legacy section",
+       [load](FileSources& t, TFormMain& form, const Paths& p) {
          WriteAll(t.ListFileName(), "");
          TIniFile ini(t.IniFileName());
          for (size_t i = 0; i < p.size(); ++i) ini.WriteString("Files", std::to_string(i + 1), p[i]);
          load(form, {});
        }},
-      {"clipboard", [load](FileSources&, TFormMain& form, const Paths& p) {
+      {"clipboard",
+       [load](FileSources&, TFormMain& form, const Paths& p) {
          SetClipboardBytes(Lines(p, "\n"));
          load(form, {"-c"});
        }},

@@ -15,8 +15,8 @@ TEST(FileUri, LocalFileUrisDecodeToTheExactBytesOfThePath) {
       {"file://localhost/home/u/a.wav", true, "/home/u/a.wav"},
       {"FILE://LocalHost/a.wav", true, "/a.wav"},
       {"file:///home/u/My%20Music/a.wav", true, "/home/u/My Music/a.wav"},
-      {"file:///caf%E9.wav", true, "/caf\xE9.wav"},                 // a Latin-1 name stays one byte
-      {"file:///caf%c3%a9.wav", true, "/caf\xC3\xA9.wav"},           // UTF-8, either letter case
+      {"file:///caf%E9.wav", true, "/caf\xE9.wav"},         // a Latin-1 name stays one byte
+      {"file:///caf%c3%a9.wav", true, "/caf\xC3\xA9.wav"},  // UTF-8, either letter case
       {"file:///a%23b%25c%3F.wav", true, "/a#b%c?.wav"},
       {"file:///raw blank/\xC3\xA9.wav", true, "/raw blank/\xC3\xA9.wav"},  // sloppy writers
       {"file:///", true, "/"},
@@ -30,8 +30,8 @@ TEST(FileUri, LocalFileUrisDecodeToTheExactBytesOfThePath) {
       {"a.wav", false, ""},
       {" file:///a.wav", false, ""},
       {"file:///a.wav#frag", false, ""},
-      {"file:///a%2Fb.wav", false, ""},     // no name holds a "/"
-      {"file:///a%00.wav", false, ""},      // nor a NUL
+      {"file:///a%2Fb.wav", false, ""},       // no name holds a "/"
+      {"file:///a%00.wav", false, ""},        // nor a NUL
       {"file:///a%0A/etc/x.wav", false, ""},  // a line break would split the entry in two
       {"file:///a%0d.wav", false, ""},
       {"file:///100%.wav", false, ""},
@@ -56,8 +56,8 @@ TEST(FileUri, UriListGivesTheLocalFilesInItsOrder) {
       "\r\n"
       "file:///music/lf.wav\n"
       "file:///music/last.wav";
-  EXPECT_EQ(LocalPathsFromUriList(list),
-            (std::vector<std::string>{"/music/My Song.wav", "/music/caf\xE9.wav", "/music/lf.wav", "/music/last.wav"}));
+  EXPECT_EQ(LocalPathsFromUriList(list), (std::vector<std::string>{"/music/My Song.wav", "/music/caf\xE9.wav",
+                                                                   "/music/lf.wav", "/music/last.wav"}));
   EXPECT_EQ(LocalPathsFromUriList(std::string("file:///a.wav\r\n\0file:///b.wav\r\n", 31)),
             std::vector<std::string>{"/a.wav"});
   EXPECT_TRUE(LocalPathsFromUriList("").empty());

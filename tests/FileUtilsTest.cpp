@@ -65,14 +65,14 @@ TEST_F(FileUtils, SizeTextUsesUnitsOfThousandAndTheUsersSeparators) {
   };
   const Case cases[] = {
       {0, "0"},
-      {1000, "1000"},            // not above one unit
+      {1000, "1000"},  // not above one unit
       {1001, "1,00K"},
-      {1000000, "1.000,00K"},    // exactly one M is still shown in K
+      {1000000, "1.000,00K"},  // exactly one M is still shown in K
       {1000001, "1,00M"},
       {999999999, "1.000,00M"},
       {1500000000, "1,50G"},
       {5000000000000, "5.000,00G"},  // 64 bits
-      {-1, "-1"},                // a size that could not be read
+      {-1, "-1"},                    // a size that could not be read
   };
   for (const Case& c : cases) EXPECT_EQ(FileSizeText(c.size), c.text) << c.size;
 }
@@ -89,9 +89,9 @@ TEST_F(FileUtils, ExtensionTestIsASubstringTestAgainstThePatterns) {
     bool accepted;
   };
   const Case cases[] = {
-      {".", true}, {".w", true}, {".wa", true}, {".wav", true}, {".WAV", true}, {".Wav", true},
-      {".m3u", true}, {".pls", true}, {".PLS", true}, {";", true},  // the patterns' separator
-      {"", false}, {".mp3", false}, {".wave", false}, {"wav", true},
+      {".", true},    {".w", true},    {".wa", true},    {".wav", true}, {".WAV", true}, {".Wav", true},
+      {".m3u", true}, {".pls", true},  {".PLS", true},   {";", true},  // the patterns' separator
+      {"", false},    {".mp3", false}, {".wave", false}, {"wav", true},
   };
   for (const Case& c : cases) EXPECT_EQ(IsSupportedExtension(c.ext), c.accepted) << c.ext;
 
@@ -188,12 +188,16 @@ TEST_F(FileUtils, M3UEntriesResolveAgainstThePlaylistsFolder) {
       {"relative", "a.wav\r\nsub/b.wav\r\n", {"~a.wav", "~sub/b.wav"}},
       {"absolute", "/music/c.wav\r\n", {"/music/c.wav"}},
       {"not normalised", "../e.wav\r\n", {"~../e.wav"}},
-      {"comments and directives", "#EXTM3U\r\n#EXTINF:123,Artist - Title\r\na.wav\r\n  # indented comment\r\n",
+      {"comments and directives",
+       "#EXTM3U\r\n#EXTINF:123,Artist - Title\r\na.wav\r\n  # indented comment\r\n",
        {"~a.wav"}},
       {"indented", "   \ta.wav\r\n", {"~a.wav"}},
       {"trailing blanks stay", "a.wav \t\r\n", {"~a.wav \t"}},
       {"blank lines", "\r\n\r\na.wav\r\n\r\n", {"~a.wav"}},
-      {"ctrl-z ends", "a.wav\r\n\x1a" "b.wav\r\n", {"~a.wav"}},
+      {"ctrl-z ends",
+       "a.wav\r\n\x1a"
+       "b.wav\r\n",
+       {"~a.wav"}},
       {"ctrl-z inside a line", "a.wav\x1a\r\nb.wav\r\n", {"~a.wav"}},
       {"lone LF ends lines", "a.wav\nb.wav\n/abs/c.wav", {"~a.wav", "~b.wav", "/abs/c.wav"}},
       {"CR alone", "a.wav\rb.wav", {"~a.wav", "~b.wav"}},
@@ -205,11 +209,15 @@ TEST_F(FileUtils, M3UEntriesResolveAgainstThePlaylistsFolder) {
        "#EXTM3U\r\n#EXTINF:215,Artist - Title\r\nfile:///music/My%20Song.wav\r\n"
        "#EXTINF:-1,Other\r\nfile://localhost/music/caf%E9.wav\r\n",
        {"/music/My Song.wav", "/music/caf\xE9.wav"}},
-      {"extended, LF, URIs beside paths", "#EXTM3U\n#EXTINF:1,A\nFILE:///x/a.wav\nrel.wav\n  file:///x/b%2Cc.wav \n",
+      {"extended, LF, URIs beside paths",
+       "#EXTM3U\n#EXTINF:1,A\nFILE:///x/a.wav\nrel.wav\n  file:///x/b%2Cc.wav \n",
        {"/x/a.wav", "~rel.wav", "/x/b,c.wav"}},
-      {"other hosts and schemes as before", "file://otherhost/a.wav\r\nsmb://srv/a.wav\r\nfile:///bad%zz.wav\r\n",
+      {"other hosts and schemes as before",
+       "file://otherhost/a.wav\r\nsmb://srv/a.wav\r\nfile:///bad%zz.wav\r\n",
        {"~file://otherhost/a.wav", "~smb://srv/a.wav", "~file:///bad%zz.wav"}},
-      {"a line of 1 MB", std::string(1 << 20, 'x') + ".wav\r\nb.wav\r\n", {"~" + std::string(1 << 20, 'x') + ".wav", "~b.wav"}},
+      {"a line of 1 MB",
+       std::string(1 << 20, 'x') + ".wav\r\nb.wav\r\n",
+       {"~" + std::string(1 << 20, 'x') + ".wav", "~b.wav"}},
   };
   for (const Case& c : cases) {
     const std::string list = Put("mix.m3u", c.content);
@@ -245,16 +253,19 @@ TEST_F(FileUtils, PLSEntriesByNumberUpToNumberOfEntries) {
   };
   const Case cases[] = {
       {"count 2, File2 empty, File3 beyond",
-       "[playlist]\nNumberOfEntries=2\nFile1=a.wav\nFile2=\nFile3=c.wav\n", {"~a.wav"}},
+       "[playlist]\nNumberOfEntries=2\nFile1=a.wav\nFile2=\nFile3=c.wav\n",
+       {"~a.wav"}},
       {"no NumberOfEntries", "[playlist]\nFile1=a.wav\n", {}},
       {"count 0", "[playlist]\nNumberOfEntries=0\nFile1=a.wav\n", {}},
       {"count not a number", "[playlist]\nNumberOfEntries=two\nFile1=a.wav\n", {}},
       {"hexadecimal count", "[playlist]\nNumberOfEntries=0x2\nFile1=a.wav\nFile2=b.wav\n", {"~a.wav", "~b.wav"}},
-      {"absolute entries, case of names", "[Playlist]\nnumberofentries=2\nfile1=/x/a.wav\nFILE2=sub/b.wav\n",
+      {"absolute entries, case of names",
+       "[Playlist]\nnumberofentries=2\nfile1=/x/a.wav\nFILE2=sub/b.wav\n",
        {"/x/a.wav", "~sub/b.wav"}},
       {"entry 0 and leading zeros unread", "[playlist]\nNumberOfEntries=1\nFile0=z.wav\nFile01=y.wav\n", {}},
       {"missing section", "[other]\nNumberOfEntries=1\nFile1=a.wav\n", {}},
-      {"in the order of the numbers", "[playlist]\nFile10=j.wav\nFile2=b.wav\nNumberOfEntries=10\nFile1=a.wav\n",
+      {"in the order of the numbers",
+       "[playlist]\nFile10=j.wav\nFile2=b.wav\nNumberOfEntries=10\nFile1=a.wav\n",
        {"~a.wav", "~b.wav", "~j.wav"}},
       // As the common players write them: titles, lengths, a version, CR LF, local file URIs.
       {"player's playlist",
@@ -264,7 +275,8 @@ TEST_F(FileUtils, PLSEntriesByNumberUpToNumberOfEntries) {
        "NumberOfEntries=5\r\nVersion=2\r\n",
        {"/music/My Song.wav", "/music/caf\xE9.wav", "~file://otherhost/x.wav", "~http://radio.example/stream",
         "~rel.wav"}},
-      {"a line of 1 MB", "[playlist]\nNumberOfEntries=1\nFile1=" + std::string(1 << 20, 'x') + ".wav\n",
+      {"a line of 1 MB",
+       "[playlist]\nNumberOfEntries=1\nFile1=" + std::string(1 << 20, 'x') + ".wav\n",
        {"~" + std::string(1 << 20, 'x') + ".wav"}},
   };
   for (const Case& c : cases) {
@@ -304,7 +316,8 @@ TEST_F(FileUtils, PLSCountThatTheFileDoesNotHoldCostsNothing) {
     const std::string list = Put("huge.pls", std::string("[playlist]\nNumberOfEntries=") + count +
                                                  "\nFile2=b.wav\nFile1=a.wav\nFile99999999=z.wav\n");
     std::string text;
-    EndsWithin(60, [&] { ReadPLSPlaylist(list, text); }, "reading a .pls that claims many entries");
+    EndsWithin(
+        60, [&] { ReadPLSPlaylist(list, text); }, "reading a .pls that claims many entries");
     EXPECT_EQ(text, "\r\n" + Folder + "a.wav\r\n" + Folder + "b.wav\r\n" + Folder + "z.wav") << count;
   }
 }
@@ -335,7 +348,9 @@ TEST_F(FileUtils, PlaylistsTooLargeOrNotTextAreRefusedUnread) {
       EXPECT_EQ(text.substr(0, 2 + Folder.size() + 5), "\r\n" + Folder + "a.wav") << c.name;
     } catch (const Exception& e) {
       ASSERT_NE(c.refusal, nullptr) << c.name << ": " << e.what();
-      const std::string want = c.refusal == SPlaylistTooLarge ? Format(c.refusal, list, static_cast<int>(kMaxPlaylistSize >> 20)) : Format(c.refusal, list);
+      const std::string want = c.refusal == SPlaylistTooLarge
+                                   ? Format(c.refusal, list, static_cast<int>(kMaxPlaylistSize >> 20))
+                                   : Format(c.refusal, list);
       EXPECT_EQ(e.Message(), want) << c.name;
       EXPECT_EQ(text, "") << c.name;
     }
@@ -345,14 +360,17 @@ TEST_F(FileUtils, PlaylistsTooLargeOrNotTextAreRefusedUnread) {
   ASSERT_EQ(mkfifo((Folder + "pipe.pls").c_str(), 0644), 0);
   for (const std::string& list : {Folder + "zero.m3u", Folder + "pipe.pls"}) {
     std::string text;
-    EndsWithin(60, [&] {
-      try {
-        ExtractFileExt(list) == ".m3u" ? ReadM3UPlaylist(list, text) : ReadPLSPlaylist(list, text);
-        ADD_FAILURE() << list << ": read";
-      } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), Format(SPlaylistNotText, list));
-      }
-    }, "reading a device or a pipe as a playlist");
+    EndsWithin(
+        60,
+        [&] {
+          try {
+            ExtractFileExt(list) == ".m3u" ? ReadM3UPlaylist(list, text) : ReadPLSPlaylist(list, text);
+            ADD_FAILURE() << list << ": read";
+          } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), Format(SPlaylistNotText, list));
+          }
+        },
+        "reading a device or a pipe as a playlist");
   }
 }
 

@@ -9,7 +9,8 @@
 
 namespace {
 
-const std::string NotInstalled = std::string("HHCtrl.OCX not installed!") + '\r' + " HTMLHELP cannot displayed!";
+const std::string NotInstalled = std::string("HHCtrl.OCX not installed!") + '\r' +
+                                 " HTMLHELP cannot displayed!";
 const std::string NoEntryPoint = "Function HTMLHELP cannot loaded!";
 const std::string OptionsTopic = std::string(PROGRAM_DIR) + "/Quessel.chm::Options.htm";
 

@@ -91,8 +91,9 @@ TEST_F(HelpMenuTest, ContentsAndTheWebPagesGoToTheDesktop) {
   Form->Contents1->trigger();
   Form->TechnicalSupport1->trigger();
   Form->Ostrelontheweb1->trigger();
-  EXPECT_EQ((std::vector<std::string>{QUrl::fromLocalFile(QString::fromStdString(Prog + "Lorvane.chm")).toString().toStdString(),
-                                      SSupportPage, SHomePage}),
+  EXPECT_EQ((std::vector<std::string>{
+                QUrl::fromLocalFile(QString::fromStdString(Prog + "Lorvane.chm")).toString().toStdString(),
+                SSupportPage, SHomePage}),
             desktop.Opened);
   EXPECT_EQ(nullptr, HtmlHelpEntry);
   EXPECT_TRUE(Errors.empty());
@@ -120,8 +121,8 @@ TEST_F(HelpMenuTest, TheMenuDropsEveryError) {
     const char* Name;
     std::string Library;
   };
-  for (const Case& c : std::vector<Case>{{"no library", Root + "missing/libchm.so.1"},
-                                          {"no entry point", "libc.so.6"}}) {
+  for (const Case& c :
+       std::vector<Case>{{"no library", Root + "missing/libchm.so.1"}, {"no entry point", "libc.so.6"}}) {
     SCOPED_TRACE(c.Name);
     Unbind();
     HtmlHelpLibraryFile = c.Library;
@@ -141,4 +142,3 @@ TEST_F(HelpMenuTest, TheMenuDropsEveryError) {
 }
 
 }  // namespace
-

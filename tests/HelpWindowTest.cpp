@@ -32,7 +32,8 @@ QString PageText(HelpWindow* W) { return W->browser()->toPlainText(); }
 
 std::vector<std::string> TopLevelTexts(QTreeWidget* Tree) {
   std::vector<std::string> texts;
-  for (int i = 0; i < Tree->topLevelItemCount(); ++i) texts.push_back(Tree->topLevelItem(i)->text(0).toStdString());
+  for (int i = 0; i < Tree->topLevelItemCount(); ++i)
+    texts.push_back(Tree->topLevelItem(i)->text(0).toStdString());
   return texts;
 }
 
@@ -86,8 +87,10 @@ TEST_F(HelpWindowTest, ShowsTopicsOfTheBuiltHelpFiles) {
        "Where are my MP3 files?", 0, "Lorvane Help"},
       {"Dremmit.chm::/Frequently Asked Questions.htm", HH_DISPLAY_TOPIC, "/Frequently Asked Questions.htm",
        "Where are my WAV files?", 0, "Dremmit Help"},
-      {"Lorvane.chm", HH_DISPLAY_INDEX, "/Welcome.htm", "Lorvane turns WAV files into MP3 files", 1, "Lorvane Help"},
-      {"Dremmit.chm", HH_DISPLAY_TOC, "/Welcome.htm", "Dremmit turns MP3 files into WAV files", 0, "Dremmit Help"},
+      {"Lorvane.chm", HH_DISPLAY_INDEX, "/Welcome.htm", "Lorvane turns WAV files into MP3 files", 1,
+       "Lorvane Help"},
+      {"Dremmit.chm", HH_DISPLAY_TOC, "/Welcome.htm", "Dremmit turns MP3 files into WAV files", 0,
+       "Dremmit Help"},
   };
   // The same files in a folder whose path holds "::", even after a ".chm".
   QTemporaryDir tmp;
@@ -107,7 +110,8 @@ TEST_F(HelpWindowTest, ShowsTopicsOfTheBuiltHelpFiles) {
       EXPECT_EQ(w->windowTitle(), c.Title) << c.File;
       // The contents follow the page shown.
       ASSERT_NE(w->contentsTree()->currentItem(), nullptr) << c.File;
-      EXPECT_EQ(HelpWindow::topicPath(w->contentsTree()->currentItem()->data(0, Qt::UserRole).toString().toStdString()),
+      EXPECT_EQ(HelpWindow::topicPath(
+                    w->contentsTree()->currentItem()->data(0, Qt::UserRole).toString().toStdString()),
                 c.Topic)
           << c.File;
       delete w;
@@ -290,7 +294,8 @@ TEST_F(CompiledFixture, LinksImagesAndStyleSheetsResolveInsideTheFile) {
   EXPECT_EQ(w->currentTopic(), "/sub/inner.htm");
   EXPECT_TRUE(PageText(w).contains("Inner page"));
   QImage image;
-  ASSERT_TRUE(image.loadFromData(w->browser()->loadResource(QTextDocument::ImageResource, QUrl("img/dot.png")).toByteArray()));
+  ASSERT_TRUE(image.loadFromData(
+      w->browser()->loadResource(QTextDocument::ImageResource, QUrl("img/dot.png")).toByteArray()));
   EXPECT_EQ(image.size(), QSize(7, 5));
   EXPECT_EQ(w->contentsTree()->currentItem()->text(0), "Inner");
 
@@ -314,7 +319,8 @@ TEST_F(CompiledFixture, OnlyWebAndMailAddressesLeaveTheWindow) {
   HelpWindow* w = Keep(Show(FChm, HH_DISPLAY_TOPIC));
   ASSERT_NE(w, nullptr);
   UrlCatcher catcher({"http", "https", "mailto", "file", "ftp"});
-  for (const char* link : {"file:///bin/sh", "ftp://example.org/x", "https://example.org/help", "mailto:support@example.org"})
+  for (const char* link :
+       {"file:///bin/sh", "ftp://example.org/x", "https://example.org/help", "mailto:support@example.org"})
     w->followLink(QUrl(link));
   ASSERT_EQ(catcher.Opened.size(), 2u);
   EXPECT_EQ(catcher.Opened[0], QUrl("https://example.org/help"));

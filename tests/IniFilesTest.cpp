@@ -16,7 +16,7 @@
 namespace {
 
 class IniFiles : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { ASSERT_TRUE(FDir.isValid()); }
 
   std::string Path(const std::string& name) const { return FDir.path().toStdString() + "/" + name; }
@@ -60,10 +60,10 @@ TEST_F(IniFiles, NumbersAndBooleansRead) {
     bool boolTrueDefault, boolFalseDefault;
   };
   const Case cases[] = {
-      {"d", 42, true, true},        {"neg", -1, true, true},      {"hex", 31, true, true},
-      {"dollar", 16, true, true},   {"two", 2, true, true},       {"zero", 0, false, false},
-      {"word", -99, true, false},   {"empty", -99, true, false},  {"half", -99, true, false},
-      {"spaced", 7, true, true},    {"missing", -99, true, false},
+      {"d", 42, true, true},      {"neg", -1, true, true},       {"hex", 31, true, true},
+      {"dollar", 16, true, true}, {"two", 2, true, true},        {"zero", 0, false, false},
+      {"word", -99, true, false}, {"empty", -99, true, false},   {"half", -99, true, false},
+      {"spaced", 7, true, true},  {"missing", -99, true, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ini.ReadInteger("S", c.key, -99), c.integer) << c.key;
@@ -120,7 +120,7 @@ TEST_F(IniFiles, HandEditedFileKeepsItsRest) {
   ini.WriteInteger("Form", "x", 5);
   const std::string text = Get(Path("a.ini"));
   const char* kept[] = {"; Settings of Lorvane", "; where the MP3 files go", "# my own notes",
-                        "Colour=blue", "Quoted=\"a b\"", "; closing remark"};
+                        "Colour=blue",           "Quoted=\"a b\"",           "; closing remark"};
   for (const char* k : kept) EXPECT_NE(text.find(k), std::string::npos) << k << " in\n" << text;
   // Order: the sections stay where they were, a new section comes after them.
   size_t general = text.find("[General]"), mine = text.find("[Mine]"), form = text.find("[Form]");
@@ -194,11 +194,8 @@ TEST_F(IniFiles, RefusedWriteNamesTheFile) {
 // stored encoded and read back exactly; others stay as they are, so older files read as ever.
 TEST_F(IniFiles, ValuesWithLineBreaksReadBackExactly) {
   const std::string values[] = {
-      "/music/odd\n[Files]\n1=/etc/hostname.wav",
-      "/media/nl\rain/",
-      "/ends/in/a/break\r\n",
-      "%%/starts/like/the/encoded/form",
-      " /blank and\n100% /",
+      "/music/odd\n[Files]\n1=/etc/hostname.wav", "/media/nl\rain/",     "/ends/in/a/break\r\n",
+      "%%/starts/like/the/encoded/form",          " /blank and\n100% /",
   };
   for (const std::string& v : values) {
     const std::string file = Path("a.ini");

@@ -33,14 +33,18 @@ TEST(FormLog, EnterAndEscCloseWithOkTheCloseBoxWithCancel) {
     int result;
   };
   const std::vector<Case> cases = {
-      {"Enter in the memo", [](TFormLog* f) {
+      {"Enter in the memo",
+       [](TFormLog* f) {
          f->MemoLog->setFocus();
          modal::Key(f, Qt::Key_Return);
-       }, mrOk},
-      {"Esc in the memo", [](TFormLog* f) {
+       },
+       mrOk},
+      {"Esc in the memo",
+       [](TFormLog* f) {
          f->MemoLog->setFocus();
          modal::Key(f, Qt::Key_Escape);
-       }, mrOk},
+       },
+       mrOk},
       {"Enter on the button", [](TFormLog* f) { modal::Key(f, Qt::Key_Return); }, mrOk},
       {"click", [](TFormLog* f) { f->ButtonOK->click(); }, mrOk},
       {"close box", [](TFormLog* f) { f->close(); }, mrCancel},
@@ -54,8 +58,7 @@ TEST(FormLog, EnterAndEscCloseWithOkTheCloseBoxWithCancel) {
       c.step(&form);
     });
     EXPECT_EQ(form.exec(), c.result) << c.what;
-    EXPECT_EQ(form.MemoLog->toPlainText().toStdString(),
-              "Encoding started at 12:00:00\n\nEncoded 3 files in 0:00:07")
+    EXPECT_EQ(form.MemoLog->toPlainText().toStdString(), "Encoding started at 12:00:00\n\nEncoded 3 files in 0:00:07")
         << "the memo took a key: " << c.what;
   }
 }

@@ -37,7 +37,9 @@ using batchtest::ReadAll;
 using batchtest::ShownDialog;
 using batchtest::WriteAll;
 
-inline void Pump(int ms) { PumpUntil([] { return false; }, ms); }
+inline void Pump(int ms) {
+  PumpUntil([] { return false; }, ms);
+}
 
 class MainWindowFixture : public ::testing::Test {
  protected:
@@ -87,8 +89,10 @@ class MainWindowFixture : public ::testing::Test {
   void Answer(const std::string& caption) {
     modal::OnModal([this, caption](QWidget* w) {
       Shown.push_back(Describe(w));
-      if (QAbstractButton* b = ButtonWithText(w, caption)) b->click();
-      else ADD_FAILURE() << "no button " << caption << " in \"" << Shown.back().Text << "\"";
+      if (QAbstractButton* b = ButtonWithText(w, caption))
+        b->click();
+      else
+        ADD_FAILURE() << "no button " << caption << " in \"" << Shown.back().Text << "\"";
     });
   }
 

@@ -117,8 +117,10 @@ TEST_F(MainWindowTest, AtItsSmallestEveryControlStaysUsable) {
   const int row = Form->ListViewFiles->sizeHintForRow(0);
   EXPECT_GT(row, 0);
   EXPECT_GE(Form->ListViewFiles->viewport()->height(), 2 * row);
-  for (QWidget* w : std::initializer_list<QWidget*>{Form->ListViewFiles, Form->btnDecode, Form->btnCancel, Form->ImgTray})
-    EXPECT_TRUE(Form->SeSkinForm1->ClientArea()->rect().contains(w->geometry())) << w->objectName().toStdString();
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{Form->ListViewFiles, Form->btnDecode, Form->btnCancel, Form->ImgTray})
+    EXPECT_TRUE(Form->SeSkinForm1->ClientArea()->rect().contains(w->geometry()))
+        << w->objectName().toStdString();
 }
 
 // ---- Start parameters ----------------------------------------------------------------

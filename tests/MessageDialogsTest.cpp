@@ -75,8 +75,8 @@ TEST(CustomMessageDlg, ShowsButtonsInTheFixedOrderWithStandardCaptions) {
       {{mbHelp, mbOK}, {"OK", "&Help"}},
       {{mbIgnore, mbRetry, mbAbort}, {"&Abort", "&Retry", "&Ignore"}},
       {{mbHelp, mbYesToAll, mbNoToAll, mbAll, mbIgnore, mbRetry, mbAbort, mbCancel, mbOK, mbNo, mbYes},
-       {"&Yes", "&No", "OK", "Cancel", "&Abort", "&Retry", "&Ignore", "&All", "N&o to All",
-        "Yes to &All", "&Help"}},
+       {"&Yes", "&No", "OK", "Cancel", "&Abort", "&Retry", "&Ignore", "&All", "N&o to All", "Yes to &All",
+        "&Help"}},
   };
   for (const OrderCase& c : cases) {
     TMessageForm form("Message", mtConfirmation, c.buttons);
@@ -90,20 +90,18 @@ TEST(CustomMessageDlg, ShowsButtonsInTheFixedOrderWithStandardCaptions) {
 }
 
 TEST(CustomMessageDlg, StopNowOrWhenDoneQuestion) {
-  const std::string msg = "Do you want to stop encoding now or stop encoding when the currently "
-                          "processed file is done?";
+  const std::string msg =
+      "Do you want to stop encoding now or stop encoding when the currently "
+      "processed file is done?";
   struct Case {
     const char* what;
     Step step;
     int result;
   };
   const std::vector<Case> cases = {
-      {"first button", ClickOn("Stop now"), mrYes},
-      {"second button", ClickOn("When done"), mrNo},
-      {"third button", ClickOn("Cancel"), mrCancel},
-      {"Enter", Press(Qt::Key_Return), mrYes},
-      {"Esc", Press(Qt::Key_Escape), mrCancel},
-      {"close box", CloseBox(), mrCancel},
+      {"first button", ClickOn("Stop now"), mrYes},  {"second button", ClickOn("When done"), mrNo},
+      {"third button", ClickOn("Cancel"), mrCancel}, {"Enter", Press(Qt::Key_Return), mrYes},
+      {"Esc", Press(Qt::Key_Escape), mrCancel},      {"close box", CloseBox(), mrCancel},
   };
   for (const Case& c : cases) {
     OnModal([&c](QWidget* d) {
@@ -144,11 +142,13 @@ TEST(CustomMessageDlg, EnterPressesTheDefaultAndEscTheCancelButton) {
       {mbYesNo, CloseBox(), mrCancel},
       {mbOK, CloseBox(), mrCancel},
       // Help leaves the dialog open.
-      {{mbOK, mbHelp}, [](QWidget* d) {
+      {{mbOK, mbHelp},
+       [](QWidget* d) {
          Click(d, "&Help");
          EXPECT_TRUE(d->isVisible());
          Click(d, "OK");
-       }, mrOk},
+       },
+       mrOk},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
@@ -184,8 +184,8 @@ TEST(CustomMessageDlg, TitleIconAndMessage) {
     TMsgDlgType type;
     bool icon;
   };
-  for (const Case& c : std::vector<Case>{{mtWarning, true}, {mtError, true}, {mtInformation, true},
-                                         {mtConfirmation, true}, {mtCustom, false}}) {
+  for (const Case& c : std::vector<Case>{
+           {mtWarning, true}, {mtError, true}, {mtInformation, true}, {mtConfirmation, true}, {mtCustom, false}}) {
     OnModal([&c](QWidget* d) {
       auto* form = qobject_cast<TMessageForm*>(d);
       ASSERT_NE(form, nullptr);
@@ -236,9 +236,7 @@ TEST(ShowMessageBox, ButtonsAndTheirCodes) {
         count = CaptionsLeftToRight(d).size();
         Click(d, caption);
       });
-      EXPECT_EQ(ShowMessageBox("At least one error occurred. Do you want to view the log?", "warning",
-                               c.flags),
-                id)
+      EXPECT_EQ(ShowMessageBox("At least one error occurred. Do you want to view the log?", "warning", c.flags), id)
           << "flags " << c.flags << " " << caption;
       EXPECT_EQ(count, c.buttons.size());
     }
@@ -250,8 +248,10 @@ TEST(ShowMessageBox, IconFromFlags) {
     int flags;
     QMessageBox::Icon icon;
   };
-  for (const Case& c : std::vector<Case>{{0x30, QMessageBox::Warning}, {0x10, QMessageBox::Critical},
-                                         {0x24, QMessageBox::Question}, {0x41, QMessageBox::Information},
+  for (const Case& c : std::vector<Case>{{0x30, QMessageBox::Warning},
+                                         {0x10, QMessageBox::Critical},
+                                         {0x24, QMessageBox::Question},
+                                         {0x41, QMessageBox::Information},
                                          {0x00, QMessageBox::NoIcon}}) {
     OnModal([&c](QWidget* d) {
       auto* box = qobject_cast<QMessageBox*>(d);
@@ -285,11 +285,13 @@ TEST(ShowMessageBox, DefaultButtonEscAndCloseBox) {
       // Neither Esc nor the close box ends a box without Cancel.
       {MB_YESNO, EscIgnoredThen("&No"), IDNO},
       {MB_ABORTRETRYIGNORE, EscIgnoredThen("&Retry"), IDRETRY},
-      {MB_YESNO, [](QWidget* d) {
+      {MB_YESNO,
+       [](QWidget* d) {
          d->close();
          EXPECT_TRUE(d->isVisible());
          Click(d, "&Yes");
-       }, IDYES},
+       },
+       IDYES},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     OnModal(cases[i].step);

@@ -84,8 +84,10 @@ class UnexpectedDialogGuard {
     const ShownDialog d = Describe(w);
     ADD_FAILURE() << "unexpected dialog \"" << d.Title << "\": " << d.Text;
     Claimed().emplace_back(w);
-    if (auto* dialog = qobject_cast<QDialog*>(w)) dialog->done(-99);
-    else w->close();
+    if (auto* dialog = qobject_cast<QDialog*>(w))
+      dialog->done(-99);
+    else
+      w->close();
   }
 
   QTimer Timer;

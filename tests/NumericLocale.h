@@ -5,7 +5,7 @@
 #include <string>
 
 class NumericLocale {
-public:
+ public:
   explicit NumericLocale(const char* name) : FOld(setlocale(LC_NUMERIC, nullptr)) {
     FOk = setlocale(LC_NUMERIC, name) != nullptr;
   }
@@ -15,7 +15,7 @@ public:
   // False when the machine lacks the locale (scripts/setup generates de_DE.UTF-8).
   bool Ok() const { return FOk; }
 
-private:
+ private:
   std::string FOld;
   bool FOk;
 };

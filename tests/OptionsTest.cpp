@@ -138,16 +138,23 @@ TEST_F(OptionsTest, TheFormHasItsComponentsWhereTheyWereDesigned) {
     EXPECT_EQ(l.Parent, l.Widget->parentWidget());
     EXPECT_EQ(l.Text, l.Widget->text());
     EXPECT_EQ(l.Bounds.top(), l.Widget->y());
-    if (l.Right) EXPECT_EQ(l.Bounds.right(), l.Widget->geometry().right());
-    else EXPECT_EQ(l.Bounds.left(), l.Widget->x());
+    if (l.Right)
+      EXPECT_EQ(l.Bounds.right(), l.Widget->geometry().right());
+    else
+      EXPECT_EQ(l.Bounds.left(), l.Widget->x());
     EXPECT_GE(l.Widget->width(), l.Widget->fontMetrics().horizontalAdvance(l.Text));
   }
 
   // Tab order; the trackbar and the flat buttons are no tab stops.
   d.RadioButtonSame->setChecked(true);
   d.RadioButtonNewClick();
-  const std::vector<QWidget*> chain = {d.RadioButtonSame, d.RadioButtonNew, d.EditOutputDir, d.CheckBoxOpen,
-                                       d.CheckBoxDeleteFileAfterProcessing, d.CheckBoxPlaySound, d.ComboBoxMode};
+  const std::vector<QWidget*> chain = {d.RadioButtonSame,
+                                       d.RadioButtonNew,
+                                       d.EditOutputDir,
+                                       d.CheckBoxOpen,
+                                       d.CheckBoxDeleteFileAfterProcessing,
+                                       d.CheckBoxPlaySound,
+                                       d.ComboBoxMode};
   EXPECT_EQ(chain, TabChain(&d));
   for (QToolButton* b : {d.SpeedButton1, d.SpeedButton2, d.SpeedButton3, d.SpeedButtonOutputDir})
     EXPECT_EQ(Qt::NoFocus, b->focusPolicy());
@@ -185,10 +192,17 @@ TEST_F(OptionsTest, TheTrackbarStandsAtTheBitrateAndOkKeepsIt) {
     int Stored;
   };
   const std::vector<Case> cases = {
-      {8, 1, "8", 8},       {64, 8, "64", 64},    {128, 12, "128", 128}, {192, 15, "192", 192},
-      {224, 16, "224", 224}, {256, 17, "256", 256}, {320, 18, "320", 320},
+      {8, 1, "8", 8},
+      {64, 8, "64", 64},
+      {128, 12, "128", 128},
+      {192, 15, "192", 192},
+      {224, 16, "224", 224},
+      {256, 17, "256", 256},
+      {320, 18, "320", 320},
       // Not in the table: the trackbar shows 64, and OK stores it.
-      {100, 8, "64", 64},   {0, 8, "64", 64},     {3200, 8, "64", 64},
+      {100, 8, "64", 64},
+      {0, 8, "64", 64},
+      {3200, 8, "64", 64},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Bitrate);
@@ -213,7 +227,8 @@ TEST_F(OptionsTest, AChannelModeOutsideTheItemsSelectsNoneAndStores255) {
     int Index;
     uint8_t Stored;
   };
-  for (const Case& c : std::vector<Case>{{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, -1, 255}, {255, -1, 255}}) {
+  for (const Case& c :
+       std::vector<Case>{{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, -1, 255}, {255, -1, 255}}) {
     SCOPED_TRACE(c.Mode);
     MP3Settings.ChannelMode = c.Mode;
     auto d = Filled();
@@ -273,7 +288,7 @@ TEST_F(OptionsTest, TheFolderRuleAndTheNextOpening) {
   struct Case {
     const char* Name;
     std::string OutDir, TmpOutDir;
-    bool Choose;                  // the radio button clicked
+    bool Choose;  // the radio button clicked
     std::optional<std::string> Typed;
     std::string WantOutDir, WantTmpOutDir;
   };
@@ -281,7 +296,8 @@ TEST_F(OptionsTest, TheFolderRuleAndTheNextOpening) {
       {"same, with a typed folder", "/old/", "/old/", false, "  /data/out  ", "", "/data/out/"},
       {"choose, empty edit", "", "", true, "", "/", "/"},
       {"choose, blank edit", "", "/old/", true, "   ", "/", "/"},
-      {"a trailing slash is kept once, blanks dropped", "", "", true, "  /data/out/ ", "/data/out/", "/data/out/"},
+      {"a trailing slash is kept once, blanks dropped", "", "", true, "  /data/out/ ", "/data/out/",
+       "/data/out/"},
       {"nothing changed", "/keep/", "/keep/", true, std::nullopt, "/keep/", "/keep/"},
       {"same keeps the folder for later", "/keep/", "/keep/", false, std::nullopt, "", "/keep/"},
   };
@@ -509,26 +525,29 @@ TEST_F(OptionsTest, HelpShowsTheOptionsTopicOrTheErrorReport) {
 }
 
 TEST_F(OptionsTest, OkDuringABatchChangesOnlyTheFilesThatStartAfterIt) {
-  const std::string waitA = Header() + Progress(10) + "waitfile " + Root + "goA\n" + Progress(100) + "write 100\n";
-  const std::string waitB = Header() + Progress(10) + "waitfile " + Root + "goB\n" + Progress(100) + "write 100\n";
+  const std::string waitA = Header() + Progress(10) + "waitfile " + Root + "goA\n" + Progress(100) +
+                            "write 100\n";
+  const std::string waitB = Header() + Progress(10) + "waitfile " + Root + "goB\n" + Progress(100) +
+                            "write 100\n";
   const std::string a = Input("a.wav", 1000, waitA);
   const std::string b = Input("b.wav", 1000, waitB);
   const std::string c = Input("c.wav", 1000, GoodRun());
   Add({a, b, c});
   const std::string out = Root + "new/";
   bool nextStartedInside = false;
-  When([this] { return Running("a.wav"); }, [&] {
-    WithDialog([&](TFormOptions* d) {
-      // The batch goes on inside the dialog: a ends and b starts.
-      WriteAll(Root + "goA", "");
-      nextStartedInside = PumpUntil([this] { return Running("b.wav"); });
-      d->RadioButtonNew->click();
-      d->EditOutputDir->setText(Q(out));
-      d->TrackBarBitrate->setValue(18);
-      d->SpeedButton1->click();
-    });
-    WriteAll(Root + "goB", "");
-  });
+  When([this] { return Running("a.wav"); },
+       [&] {
+         WithDialog([&](TFormOptions* d) {
+           // The batch goes on inside the dialog: a ends and b starts.
+           WriteAll(Root + "goA", "");
+           nextStartedInside = PumpUntil([this] { return Running("b.wav"); });
+           d->RadioButtonNew->click();
+           d->EditOutputDir->setText(Q(out));
+           d->TrackBarBitrate->setValue(18);
+           d->SpeedButton1->click();
+         });
+         WriteAll(Root + "goB", "");
+       });
 
   ClickEncode();
 

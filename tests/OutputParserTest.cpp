@@ -85,17 +85,12 @@ TEST_F(OutputParserTest, ThePercentColumnComesFromTheFirstProgressLineOfTheRun) 
     std::string line;
     int32_t percent;
   } steps[] = {
-      {At15("( 7"), 7},  // "%" at 18: the column becomes 15
-      {At15("(42"), 42},
-      {At15(" 42"), 42},
-      {At15("  0"), 42},   // 0 keeps the last percent
-      {At15("101"), 42},   // so does anything above 100
-      {At15("(-1"), 42},
-      {At15("100"), 100},
-      {At15("  9"), 9},
-      {At15(" x1"), 9},
-      {"    58", 9},         // shorter than the column: an empty field
-      {"   116/116  (100%)|", 9},  // another layout: columns 15 to 17 read "00%"
+      {At15("( 7"), 7},                                                   // "%" at 18: the column becomes 15
+      {At15("(42"), 42},          {At15(" 42"), 42},  {At15("  0"), 42},  // 0 keeps the last percent
+      {At15("101"), 42},                                                  // so does anything above 100
+      {At15("(-1"), 42},          {At15("100"), 100}, {At15("  9"), 9},
+      {At15(" x1"), 9},           {"    58", 9},  // shorter than the column: an empty field
+      {"   116/116  (100%)|", 9},                 // another layout: columns 15 to 17 read "00%"
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.line);
@@ -193,9 +188,8 @@ TEST_F(OutputParserTest, TheRemainingTimeIsThrottledByTheChunksLineCount) {
       {1, 0, false}, {1, 0, false}, {1, 0, true},  // counts 1, 2; then 1 < 2
       {1, 0, false}, {1, 0, true},                 // every second line from here
       {1, 2, false},                               // three lines in the chunk: 3 < 2 fails
-      {1, 0, true},
-      {3, 0, false},  // counts 2, 3, 4: never past the chunk's three lines
-      {3, 0, true},   // 3 < 4 at the first line: refreshed; counts 1, 2, 3
+      {1, 0, true},  {3, 0, false},                // counts 2, 3, 4: never past the chunk's three lines
+      {3, 0, true},                                // 3 < 4 at the first line: refreshed; counts 1, 2, 3
       {1, 0, true},
   };
   int i = 0;

@@ -120,7 +120,7 @@ struct Event {
 std::ostream& operator<<(std::ostream& os, const Event& e) { return os << e.kind << "[" << e.data << "]"; }
 
 class RedirectTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     R = std::make_unique<TRedirector>();
     R->OnData = [this](QObject* sender, const char* buffer, uint32_t size) {
@@ -207,7 +207,10 @@ TEST_F(RedirectTest, TheReleaseNoticeFollowsTheEndNoticeAndCanStartTheNextRunAtO
   // Started from the release notice, the second run begins before anything queued meanwhile.
   bool queuedRan = false;
   std::vector<std::string> seen;
-  onTerminated = [&] { QMetaObject::invokeMethod(R.get(), [&] { queuedRan = true; }, Qt::QueuedConnection); };
+  onTerminated = [&] {
+    QMetaObject::invokeMethod(
+        R.get(), [&] { queuedRan = true; }, Qt::QueuedConnection);
+  };
   R->OnReleased = [&] {
     seen.push_back(std::string(R->Active() ? "active" : "released") + (queuedRan ? ", queued ran" : ""));
     if (seen.size() == 1) Start(HelperCommand({}));
@@ -358,7 +361,8 @@ TEST_F(RedirectTest, PriorityReachesTheChild) {
 
 TEST_F(RedirectTest, DefaultErrorModeGivesDefaultSignalsAndAnEmptyMask) {
   const uint64_t pipeBit = 1ull << (SIGPIPE - 1), termBit = 1ull << (SIGTERM - 1);
-  struct sigaction ignore {}, previous{};
+  struct sigaction ignore {
+  }, previous{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &previous);
   sigset_t term, oldMask;
@@ -440,7 +444,10 @@ TEST_F(RedirectTest, ExitStatusesAndSignalsAreKeptApart) {
     Death how;
     int signal;
     bool ours;
-  } cases[] = {{Self, SIGSEGV, false}, {OutsideTerm, SIGTERM, false}, {OutsideKill, SIGKILL, false}, {Ours, SIGKILL, true}};
+  } cases[] = {{Self, SIGSEGV, false},
+               {OutsideTerm, SIGTERM, false},
+               {OutsideKill, SIGKILL, false},
+               {Ours, SIGKILL, true}};
   for (const Case& c : cases) {
     Start(HelperCommand(c.how == Self ? std::vector<std::string>{"raise:" + std::to_string(c.signal)}
                                       : std::vector<std::string>{"sleep:20000"}));
@@ -489,7 +496,8 @@ TEST_F(RedirectTest, AStatusThatCannotBeReadIsUnknown) {
   QTemporaryDir dir;
   const std::string go = dir.path().toStdString() + "/go";
   Start(HelperCommand({"waitfile:" + go, "exit:0"}));
-  struct sigaction ignore {}, previous{};
+  struct sigaction ignore {
+  }, previous{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGCHLD, &ignore, &previous);
   std::ofstream(go).put('x');

@@ -12,7 +12,7 @@
 namespace {
 
 class LambdaThread final : public TThread {
-public:
+ public:
   explicit LambdaThread(std::function<void(LambdaThread&)> body, std::atomic<bool>* destroyed = nullptr)
       : FBody(std::move(body)), FDestroyed(destroyed) {
     Start();
@@ -21,10 +21,10 @@ public:
     if (FDestroyed) FDestroyed->store(true);
   }
 
-protected:
+ protected:
   void Execute() override { FBody(*this); }
 
-private:
+ private:
   std::function<void(LambdaThread&)> FBody;
   std::atomic<bool>* FDestroyed;
 };

@@ -45,9 +45,8 @@ struct CaptureMessages {
   QtMessageHandler previous;
   CaptureMessages() {
     Messages.clear();
-    previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
-      Messages << m;
-    });
+    previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& m) { Messages << m; });
   }
   ~CaptureMessages() { qInstallMessageHandler(previous); }
 };
@@ -190,8 +189,8 @@ TEST_F(SkinFormTest, ClientAreaHasTheDesignSizeBelowTheCaption) {
   auto* button = new TSeSkinButton("&Add", skin->ClientArea());
   button->setGeometry(10, 6, 57, 21);
   const QPoint inForm = button->mapTo(&form, QPoint(0, 0));
-  EXPECT_EQ(inForm, QPoint(10 + TSeSkinForm::BorderWidth,
-                           6 + TSeSkinForm::BorderWidth + TSeSkinForm::CaptionHeight));
+  EXPECT_EQ(inForm,
+            QPoint(10 + TSeSkinForm::BorderWidth, 6 + TSeSkinForm::BorderWidth + TSeSkinForm::CaptionHeight));
   form.show();
   EXPECT_EQ(skin->ClientArea()->size(), QSize(452, 261));
 }
@@ -219,10 +218,12 @@ TEST_F(SkinFormTest, AnchoredControlsFollowTheEdgesTheyAreTiedTo) {
   }
   form.show();
   skin->SetClientSize(552, 341);
-  for (size_t i = 0; i < widgets.size(); ++i) EXPECT_EQ(widgets[i]->geometry(), cases[i].grown) << cases[i].name;
+  for (size_t i = 0; i < widgets.size(); ++i)
+    EXPECT_EQ(widgets[i]->geometry(), cases[i].grown) << cases[i].name;
   form.resize(TSeSkinForm::FormSizeFor(QSize(452, 261)));  // as the user's sizing would
   QApplication::processEvents();
-  for (size_t i = 0; i < widgets.size(); ++i) EXPECT_EQ(widgets[i]->geometry(), cases[i].design) << cases[i].name;
+  for (size_t i = 0; i < widgets.size(); ++i)
+    EXPECT_EQ(widgets[i]->geometry(), cases[i].design) << cases[i].name;
 
   delete widgets[1];  // a control that goes away is forgotten
   skin->SetClientSize(500, 300);
@@ -246,16 +247,13 @@ TEST(SkinSnap, SnapsToEachEdgeWithinTwentyPixelsAndNotBeyond) {
   struct Case {
     QPoint at, expected;
   } cases[] = {
-      {{20, 300}, {0, 300}},    {{21, 300}, {21, 300}},   {{-20, 300}, {0, 300}},
-      {{-21, 300}, {-21, 300}}, {{800, 300}, {820, 300}}, {{799, 300}, {799, 300}},
-      {{840, 300}, {820, 300}}, {{841, 300}, {841, 300}}, {{300, 20}, {300, 0}},
-      {{300, 21}, {300, 21}},   {{300, 711}, {300, 731}}, {{300, 710}, {300, 710}},
-      {{300, 751}, {300, 731}}, {{300, 752}, {300, 752}}, {{15, 715}, {0, 731}},
-      {{400, 400}, {400, 400}},
+      {{20, 300}, {0, 300}},    {{21, 300}, {21, 300}},   {{-20, 300}, {0, 300}},   {{-21, 300}, {-21, 300}},
+      {{800, 300}, {820, 300}}, {{799, 300}, {799, 300}}, {{840, 300}, {820, 300}}, {{841, 300}, {841, 300}},
+      {{300, 20}, {300, 0}},    {{300, 21}, {300, 21}},   {{300, 711}, {300, 731}}, {{300, 710}, {300, 710}},
+      {{300, 751}, {300, 731}}, {{300, 752}, {300, 752}}, {{15, 715}, {0, 731}},    {{400, 400}, {400, 400}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(TSeSkinForm::SnapToEdges(QRect(c.at, size), area, 20), c.expected)
-        << c.at.x() << "," << c.at.y();
+    EXPECT_EQ(TSeSkinForm::SnapToEdges(QRect(c.at, size), area, 20), c.expected) << c.at.x() << "," << c.at.y();
   // A work area below a panel: its own top edge counts.
   EXPECT_EQ(TSeSkinForm::SnapToEdges(QRect({300, 45}, size), QRect(0, 30, 1280, 994), 20), QPoint(300, 30));
   EXPECT_EQ(TSeSkinForm::SnapToEdges(QRect({300, 51}, size), QRect(0, 30, 1280, 994), 20), QPoint(300, 51));
@@ -310,7 +308,8 @@ TEST_F(SkinFormTest, BordersSizeTheWindowDownToItsMinimum) {
 TEST_F(SkinFormTest, RollingUpAndDownGivesTheHeightBack) {
   auto* list = new QWidget(skin->ClientArea());
   list->setGeometry(9, 33, 434, 141);
-  skin->SetAnchors(list, TSeSkinForm::akLeft | TSeSkinForm::akTop | TSeSkinForm::akRight | TSeSkinForm::akBottom);
+  skin->SetAnchors(list,
+                   TSeSkinForm::akLeft | TSeSkinForm::akTop | TSeSkinForm::akRight | TSeSkinForm::akBottom);
   form.setMinimumHeight(150);
   form.show();
   const QRect normal = form.geometry();
@@ -412,7 +411,8 @@ TEST_F(SkinFormTest, FadesInOverFourHundredMilliseconds) {
   t.start();
   form.show();
   EXPECT_LT(form.windowOpacity(), 0.05);
-  while (form.windowOpacity() < 1.0 && t.elapsed() < 3000) QApplication::processEvents(QEventLoop::AllEvents, 5);
+  while (form.windowOpacity() < 1.0 && t.elapsed() < 3000)
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
   EXPECT_DOUBLE_EQ(form.windowOpacity(), 1.0);
   EXPECT_GE(t.elapsed(), 380);
 
@@ -523,7 +523,8 @@ TEST(SkinDemo, DISABLED_ShowsASkinnedWindow) {
                {"Image4", {0, 174, 452, 87}, F::akLeft | F::akRight | F::akBottom}};
   for (const Band& b : bands) place(new QLabel(c), b.r, b.anchors)->setObjectName(b.name);
   const char* captions[] = {"&Add", "&Remove", "&Clear", "&Options"};
-  for (int i = 0; i < 4; ++i) place(new TSeSkinButton(captions[i], c), {10 + 66 * i, 6, 57, 21}, F::akLeft | F::akTop);
+  for (int i = 0; i < 4; ++i)
+    place(new TSeSkinButton(captions[i], c), {10 + 66 * i, 6, 57, 21}, F::akLeft | F::akTop);
   auto* help = new QLabel("Help", c);
   QFont helpFont("Arial");
   helpFont.setPixelSize(12);
@@ -534,13 +535,14 @@ TEST(SkinDemo, DISABLED_ShowsASkinnedWindow) {
   list->setRootIsDecorated(false);
   list->setAlternatingRowColors(true);
   for (int i = 1; i <= 6; ++i)
-    list->addTopLevelItem(new QTreeWidgetItem(
-        {QString("track%1.wav").arg(i), "/home/user/Music/", QString("%1 KB").arg(41000 + i * 1234), "15.12.2026"}));
+    list->addTopLevelItem(new QTreeWidgetItem({QString("track%1.wav").arg(i), "/home/user/Music/",
+                                               QString("%1 KB").arg(41000 + i * 1234), "15.12.2026"}));
   list->setCurrentItem(list->topLevelItem(1));
   list->setColumnWidth(0, 110);
   list->setColumnWidth(1, 150);
   place(list, {9, 33, 434, 141}, F::akLeft | F::akTop | F::akRight | F::akBottom);
-  place(new QLabel("Current file: track1.wav, 42%", c), {10, 180, 367, 16}, F::akLeft | F::akRight | F::akBottom);
+  place(new QLabel("Current file: track1.wav, 42%", c), {10, 180, 367, 16},
+        F::akLeft | F::akRight | F::akBottom);
   place(new QLabel("Remaining time:", c), {10, 198, 90, 16}, F::akLeft | F::akBottom);
   place(new QLabel("0:01:24", c), {104, 198, 120, 16}, F::akLeft | F::akBottom);
   auto* gauge = new QProgressBar(c);

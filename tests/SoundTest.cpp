@@ -203,9 +203,8 @@ TEST_F(SoundTest, StuckSoundSystemIsTimeBoxed) {
         const bool again = PlaySoundFile(Make("short.wav", Wav(44100, 1, 16, 8820)));
         const bool beeped = MessageBeep(BEEP_DEFAULT);
         const auto later = Clock::now() - t1;
-        const bool ok = !played && first > std::chrono::milliseconds(200) &&
-                        first < std::chrono::seconds(8) && !again && !beeped &&
-                        later < std::chrono::milliseconds(100);
+        const bool ok = !played && first > std::chrono::milliseconds(200) && first < std::chrono::seconds(8) &&
+                        !again && !beeped && later < std::chrono::milliseconds(100);
         fs::remove_all(*dir_);
         std::exit(ok ? 0 : 1);  // also: the stuck thread does not keep the process alive
       },

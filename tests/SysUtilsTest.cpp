@@ -17,7 +17,8 @@ TEST(Format, Directives) {
     std::string got, want;
   };
   const Case cases[] = {
-      {Format("The file \"%s\" couldn't be found.", "/p/Lame.exe"), "The file \"/p/Lame.exe\" couldn't be found."},
+      {Format("The file \"%s\" couldn't be found.", "/p/Lame.exe"),
+       "The file \"/p/Lame.exe\" couldn't be found."},
       {Format("Working on file %d of %d: \"%s\"", 1, 3, "a.wav"), "Working on file 1 of 3: \"a.wav\""},
       {Format("Current file:%s, Percent: %d%%", "a.wav", 42), "Current file:a.wav, Percent: 42%"},
       {Format("%d", int64_t(-5000000000)), "-5000000000"},
@@ -64,11 +65,20 @@ TEST(FloatToStr, GeneralFormat) {
     const char* want;
   };
   const Case cases[] = {
-      {500.0, "500"},         {15.5, "15.5"},        {0.1, "0.1"},
-      {-2.25, "-2.25"},       {0, "0"},              {22.05, "22.05"},
-      {1.0 / 3, "0.333333333333333"},                {123456789012345.0, "123456789012345"},
-      {1e15, "1E15"},         {1.5e20, "1.5E20"},    {0.0001, "0.0001"},
-      {0.00001, "1E-5"},      {-1.25e-7, "-1.25E-7"}, {2.0 / 3 * 1000, "666.666666666667"},
+      {500.0, "500"},
+      {15.5, "15.5"},
+      {0.1, "0.1"},
+      {-2.25, "-2.25"},
+      {0, "0"},
+      {22.05, "22.05"},
+      {1.0 / 3, "0.333333333333333"},
+      {123456789012345.0, "123456789012345"},
+      {1e15, "1E15"},
+      {1.5e20, "1.5E20"},
+      {0.0001, "0.0001"},
+      {0.00001, "1E-5"},
+      {-1.25e-7, "-1.25E-7"},
+      {2.0 / 3 * 1000, "666.666666666667"},
   };
   for (const Case& c : cases) EXPECT_EQ(FloatToStr(c.v), c.want) << c.v;
 }
@@ -93,12 +103,12 @@ TEST(SplitLines, LineEnds) {
       {"a\rb", V{"a", "b"}},
       {"a\nb", V{"a", "b"}},
       {"a\r\nb", V{"a", "b"}},
-      {"a\n\rb", V{"a", "", "b"}},     // LF CR: two breaks
+      {"a\n\rb", V{"a", "", "b"}},  // LF CR: two breaks
       {"a\r\rb", V{"a", "", "b"}},
-      {"a\r\n", V{"a"}},               // a trailing break adds no line
+      {"a\r\n", V{"a"}},  // a trailing break adds no line
       {"a\n\n", V{"a", ""}},
       {"\r\n", V{""}},
-      {" a \t\r\n  ", V{" a \t", "  "}},  // not trimmed
+      {" a \t\r\n  ", V{" a \t", "  "}},            // not trimmed
       {std::string("a\nb\0c\nd", 7), V{"a", "b"}},  // the first NUL ends the text
       {std::string("\0a", 2), V{}},
   };
@@ -119,13 +129,27 @@ TEST(StrToIntDef, Forms) {
     int32_t want;
   };
   const Case cases[] = {
-      {"42", 42},         {"-42", -42},        {"+7", 7},           {"  12", 12},
-      {"0x1F", 31},       {"0X1f", 31},        {"$ff", 255},        {"-$10", -16},
-      {"2147483647", 2147483647},              {"-2147483648", INT32_MIN},
+      {"42", 42},
+      {"-42", -42},
+      {"+7", 7},
+      {"  12", 12},
+      {"0x1F", 31},
+      {"0X1f", 31},
+      {"$ff", 255},
+      {"-$10", -16},
+      {"2147483647", 2147483647},
+      {"-2147483648", INT32_MIN},
       {"$FFFFFFFF", -1},  // hexadecimal fills all 32 bits
-      {"2147483648", -99}, {"", -99},          {"12 ", -99},        {"1a", -99},
-      {"word", -99},      {"0x", -99},         {"$", -99},          {"-", -99},
-      {"1.5", -99},       {"\t5", -99},
+      {"2147483648", -99},
+      {"", -99},
+      {"12 ", -99},
+      {"1a", -99},
+      {"word", -99},
+      {"0x", -99},
+      {"$", -99},
+      {"-", -99},
+      {"1.5", -99},
+      {"\t5", -99},
   };
   for (const Case& c : cases) EXPECT_EQ(StrToIntDef(c.s, -99), c.want) << c.s;
   EXPECT_EQ(StrToInt64Def("5000000000", 0), 5000000000);
@@ -142,10 +166,10 @@ TEST(FormatDuration, HoursMinutesSeconds) {
       {0, "0:00:00"},
       {187 * sec, "0:03:07"},
       {(3600 * 9 + 59 * 60 + 59) * sec, "9:59:59"},
-      {1.0, "24:00:00"},                    // all hours past a day
+      {1.0, "24:00:00"},  // all hours past a day
       {2.5 + 61 * sec, "60:01:01"},
       {59.9996 * sec, "0:01:00"},  // taken to the millisecond first
-      {59.4 * sec, "0:00:59"},              // then cut to whole seconds
+      {59.4 * sec, "0:00:59"},     // then cut to whole seconds
       {-187 * sec, "0:03:07"},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatDuration(c.days), c.want) << c.days;

@@ -20,7 +20,7 @@ namespace {
 
 // A program folder of its own, with the program named as the test says.
 class UtilFuncs : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_TRUE(FDir.isValid());
     Folder = FDir.path().toStdString() + "/";
@@ -36,7 +36,9 @@ protected:
 
   void UseProgram(const std::string& name) { OverrideExeName(Folder + name); }
 
-  static void Put(const std::string& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+  static void Put(const std::string& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary) << text;
+  }
   static std::string Get(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     std::stringstream ss;
@@ -54,10 +56,10 @@ TEST(SideFiles, NamesFromTheExecutable) {
     const char* ini;
   };
   const Case cases[] = {
-      {"/opt/Tools/Lorvane", "/opt/Tools/lorvane.ini"},        // folder keeps its case
-      {"/opt/Tools/LorVANE.EXE", "/opt/Tools/lorvane.ini"},    // extension replaced
-      {"/opt/My.Apps/Dremmit", "/opt/My.Apps/dremmit.ini"},     // a dot in the folder is no extension
-      {"/p/\xc3\x84Prog", "/p/\xc3\x84prog.ini"},               // only A to Z change
+      {"/opt/Tools/Lorvane", "/opt/Tools/lorvane.ini"},      // folder keeps its case
+      {"/opt/Tools/LorVANE.EXE", "/opt/Tools/lorvane.ini"},  // extension replaced
+      {"/opt/My.Apps/Dremmit", "/opt/My.Apps/dremmit.ini"},  // a dot in the folder is no extension
+      {"/p/\xc3\x84Prog", "/p/\xc3\x84prog.ini"},            // only A to Z change
   };
   for (const Case& c : cases) EXPECT_EQ(IniFileNameFor(c.exe), c.ini) << c.exe;
 
@@ -79,8 +81,8 @@ TEST_F(UtilFuncs, FirstRunWritesTheFileLaterRunsUseUtils) {
     EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
   TStringList keys;
   TIniFile(Folder + "lorvane.ini").ReadSection("General", keys);
-  EXPECT_EQ(keys.Lines(), (std::vector<std::string>{"OutDir", "tmpOutDir", "ExitWhenDone", "PlaySound", "Stayontop",
-                                                    "AutoOpen", "Delete"}));
+  EXPECT_EQ(keys.Lines(), (std::vector<std::string>{"OutDir", "tmpOutDir", "ExitWhenDone", "PlaySound",
+                                                    "Stayontop", "AutoOpen", "Delete"}));
   EXPECT_EQ(text.find("[System]"), std::string::npos);
   EXPECT_EQ(text.find("[Form]"), std::string::npos);
 
@@ -110,9 +112,9 @@ TEST_F(UtilFuncs, BooleansAndMissingKeys) {
     bool current, want;
   };
   const Case cases[] = {
-      {"2", false, true},     {"-1", false, true},  {"0x10", false, true}, {"0", true, false},
-      {"word", true, true},   {"word", false, false}, {"", true, true},    {"", false, false},
-      {nullptr, true, true},  {nullptr, false, false},
+      {"2", false, true},    {"-1", false, true},     {"0x10", false, true}, {"0", true, false},
+      {"word", true, true},  {"word", false, false},  {"", true, true},      {"", false, false},
+      {nullptr, true, true}, {nullptr, false, false},
   };
   for (const Case& c : cases) {
     std::string text = "[General]\nOutDir=kept\n";
@@ -122,7 +124,8 @@ TEST_F(UtilFuncs, BooleansAndMissingKeys) {
     GlobalVars.tmpOutDir = "current";
     GlobalVars.LastOpenDir = "/set/before/";
     LoadIniSettings();
-    EXPECT_EQ(GlobalVars.ExitWhenDone, c.want) << (c.stored ? c.stored : "(missing)") << " current " << c.current;
+    EXPECT_EQ(GlobalVars.ExitWhenDone, c.want)
+        << (c.stored ? c.stored : "(missing)") << " current " << c.current;
     EXPECT_EQ(GlobalVars.tmpOutDir, "current");  // a missing string keeps the field
     EXPECT_EQ(GlobalVars.LastOpenDir, "");       // but LastOpenDir defaults to empty
   }
@@ -150,7 +153,8 @@ TEST_F(UtilFuncs, SaveKeepsAHandEditedFile) {
   EXPECT_EQ(ini.ReadString("Files", "1", ""), "/a.wav");
   EXPECT_EQ(ini.ReadInteger("Form", "x", 0), 10);
   const std::string text = Get(Folder + "lorvane.ini");
-  for (const char* c : {"; my settings", "; output", "; end"}) EXPECT_NE(text.find(c), std::string::npos) << c;
+  for (const char* c : {"; my settings", "; output", "; end"})
+    EXPECT_NE(text.find(c), std::string::npos) << c;
 }
 
 TEST_F(UtilFuncs, WriteIniStringStoresOneValue) {
@@ -172,8 +176,10 @@ TEST_F(UtilFuncs, RefusedWriteRaisesWithTheFileName) {
   OverrideExeName(folder + "Lorvane");
   for (int i = 0; i < 2; ++i) {
     try {
-      if (i == 0) SaveIniSettings();
-      else LoadIniSettings();  // a first run saves
+      if (i == 0)
+        SaveIniSettings();
+      else
+        LoadIniSettings();  // a first run saves
       ADD_FAILURE() << "no exception";
     } catch (const Exception& e) {
       EXPECT_EQ(e.Message(), "Unable to write to " + folder + "lorvane.ini");
@@ -186,7 +192,7 @@ TEST_F(UtilFuncs, RefusedWriteRaisesWithTheFileName) {
 // ---- Placement ----------------------------------------------------------------------------
 
 class Placement : public UtilFuncs {
-protected:
+ protected:
   void SetUp() override {
     UtilFuncs::SetUp();
     OverrideScreenSize(1024, 768);
@@ -202,14 +208,14 @@ TEST_F(Placement, FittedToTheScreen) {
     int x, y, w, h;
   };
   const Case cases[] = {
-      {"", 194, 107, 452, 261},                                      // nothing stored: designed bounds
+      {"", 194, 107, 452, 261},  // nothing stored: designed bounds
       {"x=10\ny=20\nwidth=500\nheight=400\n", 10, 20, 500, 400},
-      {"x=10\nwidth=3000\n", 0, 107, 1024, 261},                      // wider than the screen
-      {"x=900\nwidth=300\n", 724, 107, 300, 261},                     // off the right edge
+      {"x=10\nwidth=3000\n", 0, 107, 1024, 261},   // wider than the screen
+      {"x=900\nwidth=300\n", 724, 107, 300, 261},  // off the right edge
       {"x=-50\n", 0, 107, 452, 261},
       {"y=700\nheight=2000\n", 194, 0, 452, 768},
       {"y=-5\nx=0x20\n", 32, 0, 452, 261},
-      {"x=abc\nwidth=\n", 194, 107, 452, 261},                        // no numbers: current values
+      {"x=abc\nwidth=\n", 194, 107, 452, 261},  // no numbers: current values
       {"X=5\nY=6\nWIDTH=100\nHEIGHT=50\n", 5, 6, 100, 50},
       // Sizes the window cannot be shown at: its present size stays.
       {"width=0\nheight=0\n", 194, 107, 452, 261},
@@ -315,7 +321,8 @@ TEST_F(Placement, ShownWindowRoundTrip) {
     Store(c.keys);
     LoadFormPosition("Form", &form, "");
     ASSERT_TRUE(testsupport::PumpUntil([&] { return form.isMaximized() == c.maximized; }, 5000)) << c.keys;
-    if (!c.maximized) EXPECT_EQ(QRect(22, 32, 396, 246), form.geometry()) << "the client area inside the frame";
+    if (!c.maximized)
+      EXPECT_EQ(QRect(22, 32, 396, 246), form.geometry()) << "the client area inside the frame";
     SaveFormPosition("Form", &form, "");
     TIniFile ini(Folder + "lorvane.ini");
     EXPECT_EQ(ini.ReadBool("Form", "maximized", !c.maximized), c.maximized) << c.keys;

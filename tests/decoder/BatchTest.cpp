@@ -23,7 +23,8 @@ class MessageCounter : public QObject {
   }
 };
 
-const char* const kOneFailed = "One file couldn't be decoded,probably wrong format or using with other application.";
+const char* const kOneFailed =
+    "One file couldn't be decoded,probably wrong format or using with other application.";
 
 class BatchDecoder : public DecoderFixture {
  protected:
@@ -95,11 +96,12 @@ TEST_F(BatchDecoder, TheRemainingTimeSitsFurtherRightThanInTheEncoder) {
 TEST_F(BatchDecoder, WhenDoneDuringTheFirstOfThreeEndsAfterIt) {
   Add({Input("a.mp3", 1000, WaitingDecode()), Input("b.mp3", 1000, GoodDecode()),
        Input("c.mp3", 1000, GoodDecode())});
-  When([this] { return Running("a.mp3"); }, [this] {
-    Answer({"When done"});
-    Form->btnCancelClick();
-    WriteAll(Root + "go", "");
-  });
+  When([this] { return Running("a.mp3"); },
+       [this] {
+         Answer({"When done"});
+         Form->btnCancelClick();
+         WriteAll(Root + "go", "");
+       });
   ClickEncode();
   ASSERT_EQ(1u, Shown.size());
   EXPECT_EQ("Do you want to stop decoding now or stop Decoding when the currently processed file is done?",
@@ -142,7 +144,8 @@ TEST_F(BatchDecoder, AnUndecodableFileIsBookedAsFailedAndTheSecondRuns) {
 }
 
 TEST_F(BatchDecoder, OneStartFileMessagePerEndedRunWhileRowsRemain) {
-  Add({Input("a.mp3", 1000, GoodDecode()), Input("b.mp3", 1000, "exit 1\n"), Input("c.mp3", 1000, GoodDecode())});
+  Add({Input("a.mp3", 1000, GoodDecode()), Input("b.mp3", 1000, "exit 1\n"),
+       Input("c.mp3", 1000, GoodDecode())});
   MessageCounter counter;
   Form->installEventFilter(&counter);
   OnModal([](QWidget* question) {
@@ -157,8 +160,7 @@ TEST_F(BatchDecoder, OneStartFileMessagePerEndedRunWhileRowsRemain) {
   ASSERT_EQ(6u, lines.size());
   EXPECT_EQ("", lines[0]) << "an empty line between two files";
   EXPECT_EQ("Decoded 2 files in <t>", WithoutTime(lines[4]));
-  EXPECT_NE("Decoding finished", Form->LabelBatchRemaining->text().toStdString())
-      << "not all files are done";
+  EXPECT_NE("Decoding finished", Form->LabelBatchRemaining->text().toStdString()) << "not all files are done";
 }
 
 TEST_F(BatchDecoder, TheActionStatesAreRefreshedBeforeEveryBookingAlsoOnAStoppedBatch) {
@@ -171,13 +173,15 @@ TEST_F(BatchDecoder, TheActionStatesAreRefreshedBeforeEveryBookingAlsoOnAStopped
     if (inEnd) Form->ActionCancel->Enabled = false;
     original();
     if (inEnd)
-      duringEnd.push_back((Rows().empty() ? "" : Rows()[0]) + (Form->ActionCancel->Enabled ? " cancel on" : " cancel off"));
+      duringEnd.push_back((Rows().empty() ? "" : Rows()[0]) +
+                          (Form->ActionCancel->Enabled ? " cancel on" : " cancel off"));
   };
   Add({Input("a.mp3", 1000, DecodeHeader() + Frame(1) + Frame(10) + "hang 20000\n"), Input("b.mp3")});
-  When([this] { return Running("a.mp3"); }, [this] {
-    Answer({"Stop now"});
-    Form->ActionCancel->Execute();
-  });
+  When([this] { return Running("a.mp3"); },
+       [this] {
+         Answer({"Stop now"});
+         Form->ActionCancel->Execute();
+       });
   ClickEncode();
   EXPECT_TRUE(PumpUntil([this] { return !Form->FRedirector->Active(); }));
   // Cancel stays on, as while a codec runs.
@@ -193,19 +197,21 @@ TEST_F(BatchDecoder, AStreamStoppedOnABitstreamProblemKeepsItsSourceAndIsBookedA
     bool stopped;
     bool cutOutputStays;
   } cases[] = {
-      {"before the header", DecodeHeader() + "err bitstream problem: resyncing...\\n\nhang 20000\n", true, false},
+      {"before the header", DecodeHeader() + "err bitstream problem: resyncing...\\n\nhang 20000\n", true,
+       false},
       // A frame line ends in backspaces, not a line end: the message begins its own line only
       // after a line feed, however the runner happens to cut the output into chunks.
       {"after the header",
-       DecodeHeader() + Frame(1) + Frame(40) + "write 700\nerr \\nbitstream problem: resyncing...\\n\nhang 20000\n", true,
-       true},
+       DecodeHeader() + Frame(1) + Frame(40) +
+           "write 700\nerr \\nbitstream problem: resyncing...\\n\nhang 20000\n",
+       true, true},
       {"in the codec's own words",
        DecodeHeader() + Frame(1) + Frame(40) +
            "write 700\nerr \\nhip: bitstream problem, resyncing skipping 12000 bytes...\\n\nhang 20000\n",
        true, true},
       {"not at the line's start",
-       DecodeHeader() + Frame(1) + "err hip: bitstream problem: resyncing\\n\n" + Frame(116) + "write 700\n", false,
-       false},
+       DecodeHeader() + Frame(1) + "err hip: bitstream problem: resyncing\\n\n" + Frame(116) + "write 700\n",
+       false, false},
   };
   GlobalVars.DeleteSource = true;
   for (const Case& c : cases) {
@@ -222,8 +228,7 @@ TEST_F(BatchDecoder, AStreamStoppedOnABitstreamProblemKeepsItsSourceAndIsBookedA
     EXPECT_EQ(c.stopped, FileExists(in)) << "the source stays after a stopped run";
     if (c.stopped) {
       EXPECT_EQ("An error occurred while trying to decode \"" + in + "\"!", GlobalVars.LogLines.Lines().at(0));
-      EXPECT_EQ(c.cutOutputStays, FileExists(In + "x.wav"))
-          << "a cut output that is not empty stays";
+      EXPECT_EQ(c.cutOutputStays, FileExists(In + "x.wav")) << "a cut output that is not empty stays";
     }
     Form->ActionClearListExecute();
     PumpUntil([] { return false; }, 20);
@@ -235,8 +240,9 @@ TEST_F(BatchDecoder, TheRealLameDecodesABatchAndRefusesAFileThatIsNoMP3) {
   ASSERT_EQ(0, symlink("/usr/bin/lame", Codec.c_str()));
   const std::string wav = Root + "tone.wav";
   const std::string mp3 = In + "tone.mp3";
-  ASSERT_EQ(0, system(("sox -n -r 44100 -c 2 -b 16 '" + wav + "' synth 2 sine 440 vol 0.5 && lame --quiet '" + wav +
-                       "' '" + mp3 + "'").c_str()));
+  ASSERT_EQ(0, system(("sox -n -r 44100 -c 2 -b 16 '" + wav + "' synth 2 sine 440 vol 0.5 && lame --quiet '" +
+                       wav + "' '" + mp3 + "'")
+                          .c_str()));
   const std::string junk = Input("junk.mp3", 3000);
   Add({junk, mp3});
   GlobalVars.FilePercent = 0;
@@ -282,7 +288,8 @@ class DecoderOutputs : public BatchDecoder {
     std::string bytes = ReadAll(path);
     ASSERT_GT(bytes.size(), 40000u);
     std::mt19937 random(10);
-    for (size_t i = bytes.size() / 2 - 6000; i < bytes.size() / 2 + 6000; ++i) bytes[i] = static_cast<char>(random());
+    for (size_t i = bytes.size() / 2 - 6000; i < bytes.size() / 2 + 6000; ++i)
+      bytes[i] = static_cast<char>(random());
     WriteAll(path, bytes);
   }
 };
@@ -323,8 +330,10 @@ TEST_F(DecoderOutputs, TheRealLameJudgesDamagedStreamsAndNoHealthyOne) {
   // file's size, and streams that end short, or are no MP3 at all.
   UseRealLame();
   const std::string st = Root + "st.wav", mono = Root + "mono22.wav";
-  Shell("sox -n -r 44100 -c 2 -b 16 '" + st + "' synth 5 sine 300-3000 vol 0.5 && "
-        "sox -n -r 22050 -c 1 -b 16 '" + mono + "' synth 5 sine 440 vol 0.5");
+  Shell("sox -n -r 44100 -c 2 -b 16 '" + st +
+        "' synth 5 sine 300-3000 vol 0.5 && "
+        "sox -n -r 22050 -c 1 -b 16 '" +
+        mono + "' synth 5 sine 440 vol 0.5");
   struct Kind {
     const char* name;
     std::string options, wav;
@@ -370,7 +379,8 @@ TEST_F(DecoderOutputs, TheRealLameJudgesDamagedStreamsAndNoHealthyOne) {
   EXPECT_EQ("At least one error occurred. Do you want to view the log?", Shown[0].Text);
   const std::vector<std::string> log = GlobalVars.LogLines.Lines();
   for (const std::string& mp3 : damaged)
-    EXPECT_NE(log.end(), std::find(log.begin(), log.end(), "An error occurred while trying to decode \"" + mp3 + "\"!"));
+    EXPECT_NE(log.end(),
+              std::find(log.begin(), log.end(), "An error occurred while trying to decode \"" + mp3 + "\"!"));
 }
 
 TEST(DecodeEndedShort, TheTotalCountsWhereItCanBeTrusted) {
@@ -401,7 +411,8 @@ TEST(ReadStreamLayout, FindsTheFirstFrameItsHeaderAndTheTagsAtTheEnd) {
   // An ID3v2 tag of 100 bytes (and its 10-byte head), an MPEG-1 stereo frame with "Info"
   // after 32 bytes of side information, an APE tag of 64 bytes and an ID3v1 tag.
   std::string bytes = std::string("ID3\x04\0\0\0\0\0\x64", 10) + std::string(100, '\0');
-  std::string frame = std::string("\xFF\xFB\x90\x64", 4) + std::string(32, '\0') + "Info" + std::string(377, '\0');
+  std::string frame = std::string("\xFF\xFB\x90\x64", 4) + std::string(32, '\0') + "Info" +
+                      std::string(377, '\0');
   bytes += frame + std::string(4000, '\x55');
   std::string ape = std::string(32, 'a');
   ape += "APETAGEX" + std::string("\xD0\x07\0\0\x40\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 24);

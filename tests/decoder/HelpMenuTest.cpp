@@ -46,8 +46,9 @@ TEST_F(DecoderHelpMenu, ContentsAndTheWebPagesGoToTheDesktop) {
   Form->Contents1->trigger();
   Form->TechnicalSupport1->trigger();
   Form->Ostrelontheweb1->trigger();
-  EXPECT_EQ((std::vector<std::string>{QUrl::fromLocalFile(QString::fromStdString(Prog + "Dremmit.chm")).toString().toStdString(),
-                                      "https://lorvane.example/support", "https://lorvane.example/"}),
+  EXPECT_EQ((std::vector<std::string>{
+                QUrl::fromLocalFile(QString::fromStdString(Prog + "Dremmit.chm")).toString().toStdString(),
+                "https://lorvane.example/support", "https://lorvane.example/"}),
             desktop.Opened);
   EXPECT_TRUE(Errors.empty());
 }

@@ -84,8 +84,8 @@ TEST_F(DecoderOptions, OKWritesTheEightKeysAndCancelWritesNothing) {
   ASSERT_TRUE(FileExists(Ini()));
   TStringList keys;
   TIniFile(Ini()).ReadSection("General", keys);
-  EXPECT_EQ((std::vector<std::string>{"OutDir", "tmpOutDir", "ExitWhenDone", "PlaySound", "Stayontop", "AutoOpen",
-                                      "Delete"}),
+  EXPECT_EQ((std::vector<std::string>{"OutDir", "tmpOutDir", "ExitWhenDone", "PlaySound", "Stayontop",
+                                      "AutoOpen", "Delete"}),
             keys.Lines());
   EXPECT_TRUE(TIniFile(Ini()).ValueExists("System", "LastOpenDir"));
   EXPECT_EQ("", TIniFile(Ini()).ReadString("System", "LastOpenDir", "x"));

@@ -82,22 +82,22 @@ TEST_F(DecoderOutputParser, TheFilePercentComesFromTheFrameCounter) {
       {"Frame#   617/1234   128 kbps", 50},
       {"Frame#    58/116    128 kbps   MS            \b\b\b\b\b\b\b\b", 50},
       {"Frame# 12 [400] 128 kbps", 3},
-      {"Frame#     1/200", 0},  // 0.5: an exact half goes to the even neighbour
-      {"Frame#     5/200", 2},  // 2.5
-      {"Frame#     7/200", 4},  // 3.5
+      {"Frame#     1/200", 0},    // 0.5: an exact half goes to the even neighbour
+      {"Frame#     5/200", 2},    // 2.5
+      {"Frame#     7/200", 4},    // 3.5
       {"Frame#   199/200", 100},  // 99.5
       {"Frame#   116/116", 100},
-      {"Frame#     0/116", 7},    // x = 0
-      {"Frame#   117/116", 7},    // past the total
-      {"Frame# 500000/10000000", 50},  // only seven characters of the total are read
-      {"Frame#   617/1234kbps", 7},     // "1234kbp" is no number
-      {"Frame# 21474837 [30000000]", 7},  // c x 100 wraps to a negative value
-      {"Frame# 42949673 [1]", 4},         // ... or to 4
+      {"Frame#     0/116", 7},                // x = 0
+      {"Frame#   117/116", 7},                // past the total
+      {"Frame# 500000/10000000", 50},         // only seven characters of the total are read
+      {"Frame#   617/1234kbps", 7},           // "1234kbp" is no number
+      {"Frame# 21474837 [30000000]", 7},      // c x 100 wraps to a negative value
+      {"Frame# 42949673 [1]", 4},             // ... or to 4
       {"Frame# 3000000000 [4000000000]", 7},  // beyond 32 bits
       {"Frame#    -5/10", 7},
       {"Frame#  0x10 [0x20]", 7},  // decimal only
-      {"Frame#    12 [400", 7},     // no "]": no total
-      {"Frame#    12] [400]", 7},   // the first "]" lies before the "["
+      {"Frame#    12 [400", 7},    // no "]": no total
+      {"Frame#    12] [400]", 7},  // the first "]" lies before the "["
       {"Frame#    58/0", 7},
       {"Frame#  done", 7},
       {"16    128 kbps   MS", 7},  // the second half of a line split between two chunks
@@ -201,7 +201,8 @@ TEST_F(DecoderOutputParser, TheRealDecodersOutputAsItWroteIt) {
   // sine 300-3000 vol 0.5; lame -b 128 song.wav song.mp3): its standard error byte for byte,
   // and the sizes of its write calls (strace -e trace=write). Its standard output was empty.
   const std::string out = ReadAll(TEST_SOURCE_DIR "/fixtures/lame-3.100-decode-stderr.bin");
-  const std::vector<std::string> sizes = Lines(ReadAll(TEST_SOURCE_DIR "/fixtures/lame-3.100-decode-stderr.chunks"));
+  const std::vector<std::string> sizes = Lines(
+      ReadAll(TEST_SOURCE_DIR "/fixtures/lame-3.100-decode-stderr.chunks"));
   ASSERT_EQ(6480u, out.size());
   ASSERT_EQ(117u, sizes.size());
   GlobalVars.FilePercent = 0;

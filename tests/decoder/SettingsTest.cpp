@@ -23,8 +23,9 @@ class DecoderSettings : public DecoderFixture {
   }
 };
 
-const std::vector<std::string> kFirstStartGeneral = {"OutDir=",     "tmpOutDir=",  "ExitWhenDone=0", "PlaySound=1",
-                                                     "Stayontop=0", "AutoOpen=0", "Delete=0"};
+const std::vector<std::string> kFirstStartGeneral = {"OutDir=",     "tmpOutDir=",  "ExitWhenDone=0",
+                                                     "PlaySound=1", "Stayontop=0", "AutoOpen=0",
+                                                     "Delete=0"};
 
 TEST_F(DecoderSettings, TheFirstStartWritesEightKeysInOrderWithThePlaySoundOn) {
   // The fixture's window has just made its first start in an empty program folder.
@@ -56,8 +57,8 @@ TEST_F(DecoderSettings, MissingKeysKeepTheStartValuesAndTheNextSaveWritesThem) {
   EXPECT_EQ("", GlobalVars.LastOpenDir) << "no section System: empty";
 
   SaveIniSettings();
-  EXPECT_EQ((std::vector<std::string>{"OutDir=/out/", "ExitWhenDone=1", "AutoOpen=1", "tmpOutDir=", "PlaySound=1",
-                                      "Stayontop=0", "Delete=0"}),
+  EXPECT_EQ((std::vector<std::string>{"OutDir=/out/", "ExitWhenDone=1", "AutoOpen=1",
+                                      "tmpOutDir=", "PlaySound=1", "Stayontop=0", "Delete=0"}),
             Values("General"));
   EXPECT_EQ((std::vector<std::string>{"LastOpenDir="}), Values("System"));
 }
@@ -104,15 +105,15 @@ TEST_F(DecoderSettings, NoKeyChangesTheCodecPath) {
 TEST_F(DecoderSettings, MP3FilesAndPlaylistsAreAcceptedOthersRefused) {
   EXPECT_EQ((std::vector<std::string>{"MP3 Files (*.mp3)=*.mp3", "Playlists (*.m3u;*.pls)=*.m3u;*.pls"}),
             GlobalVars.FileTypes.Lines());
-  EXPECT_EQ("MP3 Files (*.mp3)|*.mp3|Playlists (*.m3u;*.pls)|*.m3u;*.pls|All Files|*.*", Form->OpenDialog.Filter);
+  EXPECT_EQ("MP3 Files (*.mp3)|*.mp3|Playlists (*.m3u;*.pls)|*.m3u;*.pls|All Files|*.*",
+            Form->OpenDialog.Filter);
   EXPECT_EQ(1, Form->OpenDialog.FilterIndex);
   struct Case {
     const char* name;
     bool accepted;
   } cases[] = {
-      {"song.wav", false}, {"song.aif", false}, {"song.aiff", false}, {"song.WAV", false},
-      {"song.mp3", true},  {"loud.MP3", true},  {"list.m3u", true},   {"list.pls", true},
-      {"LIST.PLS", true},
+      {"song.wav", false}, {"song.aif", false}, {"song.aiff", false}, {"song.WAV", false}, {"song.mp3", true},
+      {"loud.MP3", true},  {"list.m3u", true},  {"list.pls", true},   {"LIST.PLS", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -158,7 +158,8 @@ int RunLine(const std::string& line) {
   } else if (cmd == "stamp") {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    std::ofstream(arg, std::ios::app) << (static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec) << "\n";
+    std::ofstream(arg, std::ios::app)
+        << (static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec) << "\n";
   } else if (cmd == "lame") {
     int r = RunScript(kLameScript);
     if (r >= 0) return r;

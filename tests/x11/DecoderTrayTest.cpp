@@ -16,18 +16,20 @@ using DecoderTrayTest = x11test::WithTrayHost<DecoderFixture>;
 TEST_F(DecoderTrayTest, TheTipNamesTheDecoderThenTheFileThenTheDecodersEnd) {
   ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable());
   const std::string go = Root + "go";
-  Add({Input("a.mp3", 1000, DecodeHeader() + Frame(1) + Frame(29) + "waitfile " + go + "\n" + Frame(58) + "waitfile " + go +
-                                "2\nwrite 2000\n" + Frame(116))});
+  Add({Input("a.mp3", 1000,
+             DecodeHeader() + Frame(1) + Frame(29) + "waitfile " + go + "\n" + Frame(58) + "waitfile " + go +
+                 "2\nwrite 2000\n" + Frame(116))});
   std::string sent, followed;
-  When([&] { return Running("a.mp3") && GlobalVars.FilePercent == 25; }, [&] {
-    Form->ImgTray->OnClick();
-    sent = Form->TrayIcon->ToolTip();
-    WriteAll(go, "");
-    PumpUntil([] { return GlobalVars.FilePercent == 50; });
-    followed = Form->TrayIcon->ToolTip();
-    EXPECT_FALSE(Form->isVisible());
-    WriteAll(go + "2", "");
-  });
+  When([&] { return Running("a.mp3") && GlobalVars.FilePercent == 25; },
+       [&] {
+         Form->ImgTray->OnClick();
+         sent = Form->TrayIcon->ToolTip();
+         WriteAll(go, "");
+         PumpUntil([] { return GlobalVars.FilePercent == 50; });
+         followed = Form->TrayIcon->ToolTip();
+         EXPECT_FALSE(Form->isVisible());
+         WriteAll(go + "2", "");
+       });
   ClickEncode();
   EXPECT_EQ("Dremmit 1.22", sent);
   EXPECT_EQ("Current file:a.mp3, Percent: 50%", followed);

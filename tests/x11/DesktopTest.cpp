@@ -104,8 +104,10 @@ class DesktopTest : public ::testing::Test {
       EXPECT_TRUE(PumpUntil([w] { return Exposed(w); }, 10000));
       look(w);
       looked = true;
-      if (auto* d = qobject_cast<QDialog*>(w)) d->done(QDialog::Rejected);
-      else w->close();
+      if (auto* d = qobject_cast<QDialog*>(w))
+        d->done(QDialog::Rejected);
+      else
+        w->close();
     });
     open();
     EXPECT_TRUE(looked);
@@ -142,8 +144,8 @@ TEST_F(DesktopTest, EveryWindowIsTitledWithItsCaptionAlone) {
        P + " Log"},
       {"hint box", [form] { form->ActionDecodeExecute(); }, "Hint"},
       {"error report", [] { HandleApplicationException(Exception("a fault")); }, "Error Report"},
-      {"question", [] { CustomMessageDlg(SAbortQuestion, MsgDlgTypeTitle(mtWarning), mtWarning, mbOKCancel); },
-       "Warning"},
+      {"question",
+       [] { CustomMessageDlg(SAbortQuestion, MsgDlgTypeTitle(mtWarning), mtWarning, mbOKCancel); }, "Warning"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
@@ -183,8 +185,8 @@ TEST_F(DesktopTest, TheOpenDialogNamesEachFileTypeOnce) {
                for (int i = 0; i < combo->count(); ++i) filters << combo->itemText(i);
              });
   // Each type is shown by its description, as the filter gives it.
-  const QStringList expected = {Encoder ? "Wave Files (*.wav)" : "MP3 Files (*.mp3)", "Playlists (*.m3u;*.pls)",
-                                "All Files"};
+  const QStringList expected = {Encoder ? "Wave Files (*.wav)" : "MP3 Files (*.mp3)",
+                                "Playlists (*.m3u;*.pls)", "All Files"};
   EXPECT_EQ(expected, filters);
 }
 
@@ -295,7 +297,8 @@ TEST_F(DesktopTest, TheSortArrowIsNotDrawnOverTheHeadersText) {
     list->ColumnClick(column);
     list->ShowSortArrows(true);
     const QString caption = list->headerItem()->text(column);
-    const QRect section(header->sectionViewportPosition(column), 0, header->sectionSize(column), header->height());
+    const QRect section(header->sectionViewportPosition(column), 0, header->sectionSize(column),
+                        header->height());
     auto shot = [&](bool text, bool arrow) {
       list->headerItem()->setText(column, text ? caption : QString());
       list->ShowSortArrows(arrow);
@@ -314,8 +317,8 @@ TEST_F(DesktopTest, TheSortArrowIsNotDrawnOverTheHeadersText) {
     const QRect arrow = differing(plain, arrowOnly), text = differing(arrowOnly, both);
     ASSERT_FALSE(arrow.isEmpty());
     ASSERT_FALSE(text.isEmpty());
-    EXPECT_FALSE(arrow.intersects(text)) << "arrow " << arrow.x() << ".." << arrow.right() << ", text "
-                                         << text.x() << ".." << text.right();
+    EXPECT_FALSE(arrow.intersects(text))
+        << "arrow " << arrow.x() << ".." << arrow.right() << ", text " << text.x() << ".." << text.right();
   }
 }
 

@@ -22,7 +22,7 @@ class X11Clipboard : public FileListFixture {
   // it is stopped; then Qt is waited for until it sees the new owner's offer.
   void Offer(const std::string& target, const std::string& bytes) {
     StopOwner();
-    QStringList args {"-selection", "clipboard", "-quiet", "-i"};
+    QStringList args{"-selection", "clipboard", "-quiet", "-i"};
     if (!target.empty()) args << "-t" << QString::fromStdString(target);
     Owner = std::make_unique<QProcess>();
     Owner->start("xclip", args);
@@ -68,7 +68,8 @@ TEST_F(X11Clipboard, CopiedFilesAndTextWithFileUris) {
   const std::string uriBlank = "file://" + In + "My%20Song.wav";
 
   // Copied in a file manager: the URI list, local files only, in its order, exact bytes.
-  Offer("text/uri-list", "file://localhost" + In + "caf%E9.wav\r\nfile://otherhost" + plain + "\r\n" + uriBlank + "\r\n");
+  Offer("text/uri-list",
+        "file://localhost" + In + "caf%E9.wav\r\nfile://otherhost" + plain + "\r\n" + uriBlank + "\r\n");
   LoadWith("-c");
   EXPECT_EQ(ItemPaths(), (std::vector<std::string>{latin1, blank}));
 

@@ -22,9 +22,11 @@ namespace {
 // A left click on an image as the mouse gives it.
 void Click(QWidget* w) {
   const QPointF at(w->width() / 2.0, w->height() / 2.0);
-  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
   QApplication::sendEvent(w, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
   QApplication::sendEvent(w, &release);
 }
 
@@ -40,15 +42,15 @@ class TrayTest : public x11test::WithTrayHost<BatchFixture> {
     QApplication::sendEvent(w, &move);
   }
 
-  void Activate(QSystemTrayIcon::ActivationReason Reason) { emit Form->TrayIcon->Handle()->activated(Reason); }
+  void Activate(QSystemTrayIcon::ActivationReason Reason) {
+    emit Form->TrayIcon->Handle()->activated(Reason);
+  }
 
   struct State {
     bool WindowShown, Minimized, IconShown;
     bool operator==(const State&) const = default;
   };
-  State Now() const {
-    return {Form->isVisible(), Form->isMinimized(), Form->TrayIcon->Active()};
-  }
+  State Now() const { return {Form->isVisible(), Form->isMinimized(), Form->TrayIcon->Active()}; }
 
   static std::vector<std::string> VisibleItems(QMenu* menu) {
     std::vector<std::string> items;
@@ -145,15 +147,16 @@ TEST_F(TrayTest, InTheTrayTheTipFollowsTheNextProgressLine) {
                Header() + Progress(10) + "waitfile " + go + "\n" + Progress(60) + "waitfile " + go + "2\n" +
                    Progress(100) + "write 100\n")});
     std::string sent, followed;
-    When([&] { return Running(c.Name) && GlobalVars.FilePercent == 10; }, [&] {
-      Click(Form->ImgTray);
-      sent = Form->TrayIcon->ToolTip();
-      WriteAll(go, "");
-      PumpUntil([this] { return GlobalVars.FilePercent == 60; });
-      followed = Form->TrayIcon->ToolTip();
-      EXPECT_FALSE(Form->isVisible());
-      WriteAll(go + "2", "");
-    });
+    When([&] { return Running(c.Name) && GlobalVars.FilePercent == 10; },
+         [&] {
+           Click(Form->ImgTray);
+           sent = Form->TrayIcon->ToolTip();
+           WriteAll(go, "");
+           PumpUntil([this] { return GlobalVars.FilePercent == 60; });
+           followed = Form->TrayIcon->ToolTip();
+           EXPECT_FALSE(Form->isVisible());
+           WriteAll(go + "2", "");
+         });
     ClickEncode();
     EXPECT_EQ("Lorvane 1.22", sent);
     EXPECT_EQ(c.Tip, followed);
@@ -178,8 +181,8 @@ TEST_F(TrayTest, RealTrayHostShowsTheIconAndADoubleClickBringsTheWindowBack) {
   const x11test::WindowInfo at = x11test::Info(iconWindow->winId());
   const QPoint centre = at.TopLeft + QPoint(at.Size.width() / 2, at.Size.height() / 2);
   ASSERT_EQ(0, system(("xdotool mousemove " + std::to_string(centre.x()) + " " + std::to_string(centre.y()) +
-                      " click --repeat 2 --delay 60 1")
-                         .c_str()));
+                       " click --repeat 2 --delay 60 1")
+                          .c_str()));
   EXPECT_TRUE(PumpUntil([this] { return Form->isVisible(); }, 10000));
   EXPECT_FALSE(Form->TrayIcon->Active());
   EXPECT_FALSE(icon->isVisible());

@@ -49,7 +49,7 @@ struct WindowInfo {
   bool Viewable = false;  // mapped, and so are all its ancestors
   WId Parent = 0;
   WId Root = 0;
-  QPoint TopLeft;         // on the screen
+  QPoint TopLeft;  // on the screen
   QSize Size;
 };
 
