@@ -40,6 +40,8 @@ class TTrayIcon : public QObject {
   void SetPopupMenu(QMenu* Menu) { FPopupMenu = Menu; }
   // Opens the popup menu at the mouse position, as a right click does.
   void PopupAtCursor();
+  // Whether a click is waiting out the double-click time before it raises OnClick.
+  bool ClickPending() const { return FClickTimer.isActive(); }
 
   // The first Count characters of a UTF-8 text (a character is never cut in two).
   static std::string LeftChars(const std::string& Text, int Count);

@@ -95,10 +95,13 @@ TEST_F(TrayTest, ALeftAndARightClickOpenTheSameMenuAtTheMouse) {
     EXPECT_EQ((std::vector<std::string>{"&ShowWindow", "&Exit"}), VisibleItems(Form->PopupMenu3));
     Form->PopupMenu3->hide();
   }
-  // A double click is no click: it brings the window back and opens no menu.
+  // A double click is no click: it brings the window back and leaves no click waiting to
+  // open the menu.
   Activate(QSystemTrayIcon::Trigger);
+  EXPECT_TRUE(Form->TrayIcon->ClickPending());
   Activate(QSystemTrayIcon::DoubleClick);
-  PumpUntil([] { return false; }, QApplication::doubleClickInterval() + 100);
+  EXPECT_FALSE(Form->TrayIcon->ClickPending());
+  QApplication::processEvents();
   EXPECT_FALSE(Form->PopupMenu3->isVisible());
   EXPECT_TRUE(Form->isVisible());
 }
