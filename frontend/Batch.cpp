@@ -195,31 +195,22 @@ bool TFormMain::TakeNextRow() {
   const auto Failed = [this](int Row) {
     return std::find(FFailedInBatch.begin(), FFailedInBatch.end(), RowFullPath(Row)) != FFailedInBatch.end();
   };
-  // A row that has turned into a pipe or a device since it was listed is booked as failed
-  // instead of run: the codec would wait on it for ever. Each such booking fails one more
-  // row, so this ends.
-  for (;;) {
-    for (int Tries = ListViewFiles->Count(); Tries > 0 && Failed(0); --Tries) {
-      if (!HasRunnableRow()) return false;
-      MoveFileToEnd(RowFullPath(0));
-    }
-    if (ListViewFiles->Count() == 0 || Failed(0)) return false;
-    if (IsRegularFile(RowFullPath(0))) return true;
-    BookSpecialFirstRow();
+  for (int Tries = ListViewFiles->Count(); Tries > 0 && Failed(0); --Tries) {
+    if (!HasRunnableRow()) return false;
+    MoveFileToEnd(RowFullPath(0));
   }
-}
-
-void TFormMain::BookSpecialFirstRow() {
-  GlobalVars.CurrentFile = RowFullPath(0);
-  GlobalVars.LogLines.Add(Format(SNotRegularFileRun, GlobalVars.CurrentFile));
-  GlobalVars.ErrorsOccurred = true;
-  GlobalVars.FailedFiles += 1;
-  FFailedInBatch.push_back(GlobalVars.CurrentFile);
-  MoveFileToEnd(GlobalVars.CurrentFile);
+  return ListViewFiles->Count() > 0 && !Failed(0);
 }
 
 bool TFormMain::TakeRunnableRow(std::string& Output) {
+  // Each refused row is booked as failed and moved behind the others, so this ends.
   while (TakeNextRow()) {
+    // A row that has turned into a pipe or a device since it was listed: the codec would wait
+    // on it for ever.
+    if (!IsRegularFile(RowFullPath(0))) {
+      RefuseRow(Format(SNotRegularFileRun, RowFullPath(0)));
+      continue;
+    }
     Output = RunOutputFolder(0) + ChangeFileExt(ListViewFiles->Caption(0), SOutputExt);
     // A second run on that output would destroy the audio of the first.
     if (OutputWrittenInBatch(Output)) {
