@@ -192,14 +192,11 @@ std::string TFormMain::CheckOutputPath(const std::string& InputFolder, const std
 bool TFormMain::TakeNextRow() {
   // Rows that failed in this batch sit at the end and are not run again; rows added or
   // dragged behind them are brought forward by moving the failed ones to the end again.
-  const auto Failed = [this](int Row) {
-    return std::find(FFailedInBatch.begin(), FFailedInBatch.end(), RowFullPath(Row)) != FFailedInBatch.end();
-  };
-  for (int Tries = ListViewFiles->Count(); Tries > 0 && Failed(0); --Tries) {
+  for (int Tries = ListViewFiles->Count(); Tries > 0 && FailedInBatch(0); --Tries) {
     if (!HasRunnableRow()) return false;
     MoveFileToEnd(RowFullPath(0));
   }
-  return ListViewFiles->Count() > 0 && !Failed(0);
+  return ListViewFiles->Count() > 0 && !FailedInBatch(0);
 }
 
 bool TFormMain::TakeRunnableRow(std::string& Output) {
@@ -250,10 +247,13 @@ bool TFormMain::RunWroteOutput() const {
   return After.Exists && After.Size > 0 && !(FRunOutputBefore.Exists && After == FRunOutputBefore);
 }
 
+bool TFormMain::FailedInBatch(int Row) const {
+  return std::find(FFailedInBatch.begin(), FFailedInBatch.end(), RowFullPath(Row)) != FFailedInBatch.end();
+}
+
 bool TFormMain::HasRunnableRow() const {
   for (int Row = 0; Row < ListViewFiles->Count(); ++Row)
-    if (std::find(FFailedInBatch.begin(), FFailedInBatch.end(), RowFullPath(Row)) == FFailedInBatch.end())
-      return true;
+    if (!FailedInBatch(Row)) return true;
   return false;
 }
 

@@ -232,6 +232,7 @@ class TFormMain : public QWidget {
   std::string CheckOutputPath(const std::string& InputFolder, const std::string& Name,
                               const std::string& Ext) const;
   bool TakeNextRow();                    // row 0 holds a row not yet failed in this batch
+  bool FailedInBatch(int Row) const;     // the row was booked as failed in this batch
   bool HasRunnableRow() const;           // a row not yet failed in this batch is listed
   std::string RunOutputFolder(int Row);  // OutDir (created one level) or the row's folder
   static std::string CodecCommandLine(const std::string& Codec, const std::string& Switches,
