@@ -4,6 +4,7 @@
 
 #include "decoder/DecoderRun.h"
 #include "decoder/StreamLength.h"
+#include "frontend/FileUtils.h"
 #include "frontend/ResStr.h"
 #include "frontend/globals.h"
 #include "frontend/main.h"
@@ -49,8 +50,12 @@ void TFormMain::RedirectorTerminated(QObject*) {
     // Judge the run. One the parser stopped on a damaged stream, or one that decoded fewer
     // frames than the stream holds, left a cut output.
     JudgeRun();
+    // A WAV of no more than its header holds no audio: the codec took the file for a stream
+    // it could not decode (it does so with a WAV file named .mp3) and still ended well.
+    constexpr int64_t kWaveHeaderBytes = 44;
     if (StreamDamaged || (!GlobalVars.CurrentFailed &&
-                          DecodeEndedShort(FrameCounter, ReadStreamLayout(GlobalVars.CurrentFile))))
+                          (GetFileSizeByName(FRunOutput) <= kWaveHeaderBytes ||
+                           DecodeEndedShort(FrameCounter, ReadStreamLayout(GlobalVars.CurrentFile)))))
       GlobalVars.CurrentFailed = true;
     if (!GlobalVars.CurrentFailed) {
       RemoveDoneRow(GlobalVars.DeleteSource);

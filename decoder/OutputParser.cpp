@@ -22,7 +22,8 @@ namespace {
 
 // Lines are tested by their first characters, exactly and with case.
 constexpr std::string_view kDamagedStream = "bitstream problem:";
-// The codec's own words when it skips damaged bytes.
+// The codec's own words when it skips damaged bytes. It writes them after backspaces that
+// erase its last counter line, so they are looked for anywhere in a line.
 constexpr std::string_view kCodecResyncing = "hip: bitstream problem, resyncing skipping ";
 constexpr std::string_view kKbps = " kbps";
 constexpr std::string_view kProgressHeader = "Frame# ";
@@ -77,7 +78,7 @@ void NoteCounter(int32_t Frame, int32_t Total, int32_t Kbps) {
 void TFormMain::RedirectorOutput(QObject*, const char* Buffer, uint32_t Size) {
   for (const std::string& Line : ChunkLines(Buffer, Size)) {
     if (IsBlankLine(Line)) continue;
-    if (Line.starts_with(kDamagedStream) || Line.starts_with(kCodecResyncing)) {
+    if (Line.starts_with(kDamagedStream) || Line.find(kCodecResyncing) != std::string::npos) {
       // The end of the run is reported later, after the output still in the pipes.
       if (!StreamDamaged && FRedirector->Active()) FRedirector->Terminate(0);
       StreamDamaged = true;

@@ -117,6 +117,20 @@ TEST_F(BatchDecoder, WhenDoneDuringTheFirstOfThreeEndsAfterIt) {
   EXPECT_NE("Decoding finished", Form->LabelBatchRemaining->text().toStdString());
 }
 
+// The codec can take a file that is no MP3 for a stream, show its counter and end well with a
+// WAV of its header only: no audio came out, so the source stays.
+TEST_F(BatchDecoder, ADecodeThatWroteOnlyAWaveHeaderFailsAndKeepsItsSource) {
+  GlobalVars.DeleteSource = true;
+  const std::string a = Input("a.mp3", 1000, DecodeHeader() + Frame(2) + "write 44\n");
+  Add({a});
+  Answer({"&No"});
+  ClickEncode();
+  EXPECT_TRUE(FileExists(a));
+  EXPECT_EQ(0, GlobalVars.DoneFiles);
+  EXPECT_EQ(1, GlobalVars.FailedFiles);
+  EXPECT_EQ((std::vector<std::string>{"a.mp3"}), Rows());
+}
+
 TEST_F(BatchDecoder, AnUndecodableFileIsBookedAsFailedAndTheSecondRuns) {
   const std::string a = Input("a.mp3", 1000,
                               "err Error reading headers in mp3 input file $IN.\\n\nwrite 0\nexit 255\n");
@@ -208,6 +222,11 @@ TEST_F(BatchDecoder, AStreamStoppedOnABitstreamProblemKeepsItsSourceAndIsBookedA
       {"in the codec's own words",
        DecodeHeader() + Frame(1) + Frame(40) +
            "write 700\nerr \\nhip: bitstream problem, resyncing skipping 12000 bytes...\\n\nhang 20000\n",
+       true, true},
+      // As the real codec writes it: backspaces erase the frame line, then its words follow.
+      {"in the codec's own words after backspaces",
+       DecodeHeader() + Frame(1) + Frame(40) +
+           "write 700\nerr \\x08\\x08\\x08hip: bitstream problem, resyncing skipping 12000 bytes...\\n\nhang 20000\n",
        true, true},
       {"not at the line's start",
        DecodeHeader() + Frame(1) + "err hip: bitstream problem: resyncing\\n\n" + Frame(116) + "write 700\n",
