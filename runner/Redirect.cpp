@@ -417,24 +417,34 @@ TRedirectorThread::TWaitResult TRedirectorThread::WaitForProcess(int TimeoutMs, 
 }
 
 void TRedirectorThread::HandOverRead(bool StdErr) {
-  TRedirectorProcess& P = *FOwner;
-  Synchronize([&P, StdErr] {
-    if (P.Owner) {
-      if (StdErr)
-        P.Owner->ReadStdError();
-      else
-        P.Owner->ReadStdOutput();
-    } else {
-      // The runner is gone: keep the pipe flowing, deliver nothing.
-      ReadPipe(P, StdErr ? P.FStdErrRead : P.FStdOutRead,
-               StdErr ? "Error reading STDERR pipe : " : "Error reading STDOUT pipe : ", nullptr, nullptr);
-    }
-  });
+  Synchronize([this, StdErr] { ReadOrDiscard(StdErr); });
 }
 
-void TRedirectorThread::HandOverEnd() {
+// On the main thread, during a hand-over: the peeked bytes go to the runner's event or, with
+// the runner gone, are read and dropped so that the pipe keeps flowing.
+void TRedirectorThread::ReadOrDiscard(bool StdErr) {
   TRedirectorProcess& P = *FOwner;
-  Synchronize([&P] {
+  if (P.Owner) {
+    if (StdErr)
+      P.Owner->ReadStdError();
+    else
+      P.Owner->ReadStdOutput();
+  } else {
+    ReadPipe(P, StdErr ? P.FStdErrRead : P.FStdOutRead,
+             StdErr ? "Error reading STDERR pipe : " : "Error reading STDOUT pipe : ", nullptr, nullptr);
+  }
+}
+
+void TRedirectorThread::HandOverEnd(bool WithRest) {
+  TRedirectorProcess& P = *FOwner;
+  Synchronize([this, &P, WithRest] {
+    // What the pipes still hold goes in the same hand-over as the end: nothing queued on the
+    // main thread meanwhile (repaints, timers) runs between the process's exit and its end
+    // notice, so a follow-up run starts without waiting for it.
+    if (WithRest) {
+      if (PeekPipe(P.FStdOutRead)) ReadOrDiscard(false);
+      if (PeekPipe(P.FStdErrRead)) ReadOrDiscard(true);
+    }
     if (P.Owner) {
       P.Owner->ProcessTerminated();
     } else {
@@ -445,7 +455,8 @@ void TRedirectorThread::HandOverEnd() {
 }
 
 // The passes: read whatever each pipe holds, wait only after a pass that found both empty,
-// and after the end of the process drain both pipes once more before the end notice.
+// and once the process has ended hand over what its pipes still hold together with the end
+// notice.
 //
 // Output is handed over in gathered chunks rather than write by write: after a wake on new
 // output, and after a small read, the worker waits a short while on the end of the process
@@ -459,8 +470,14 @@ std::exception_ptr TRedirectorThread::Poll() {
   try {
     bool idle;
     bool streaming = false;
+    bool ended = false;
     do {
       idle = true;
+      if (ended) {
+        // Sets the stop request: this was the last pass.
+        if (!Terminated()) HandOverEnd(true);
+        continue;
+      }
       if (PeekPipe(P.FStdOutRead)) {
         streaming = streaming || P.FAvailable >= kStreamingRead;
         HandOverRead(false);
@@ -474,15 +491,10 @@ std::exception_ptr TRedirectorThread::Poll() {
       if (idle) {
         streaming = false;
         const TWaitResult woke = WaitForProcess(100, true);
-        if (woke == wrEnded) {
-          if (PeekPipe(P.FStdOutRead)) HandOverRead(false);
-          if (PeekPipe(P.FStdErrRead)) HandOverRead(true);
-          if (!Terminated()) HandOverEnd();
-        } else if (woke == wrOutput && !Terminated()) {
-          WaitForProcess(kGatherMs, false);
-        }
+        ended = woke == wrEnded;
+        if (woke == wrOutput && !Terminated()) ended = WaitForProcess(kGatherMs, false) == wrEnded;
       } else if (!streaming) {
-        WaitForProcess(kGatherMs, false);
+        ended = WaitForProcess(kGatherMs, false) == wrEnded;
       }
     } while (!(Terminated() && idle));
   } catch (const ESynchronizeAborted&) {
@@ -516,7 +528,7 @@ void TRedirectorThread::Execute() {
     if (!P.Released) {
       P.WaitForExit();
       try {
-        HandOverEnd();
+        HandOverEnd(false);
       } catch (const ESynchronizeAborted&) {
         throw;
       } catch (...) {

@@ -134,7 +134,9 @@ class TRedirectorThread final : public TThread {
   enum TWaitResult { wrTimeout, wrOutput, wrEnded };
   TWaitResult WaitForProcess(int TimeoutMs, bool Pipes);
   void HandOverRead(bool StdErr);
-  void HandOverEnd();
+  void ReadOrDiscard(bool StdErr);
+  // WithRest: the pipes' remaining output first, in the same hand-over.
+  void HandOverEnd(bool WithRest);
   // How long output may gather before it is handed over: short enough that progress shows
   // as it comes.
   static constexpr int kGatherMs = 20;

@@ -535,6 +535,25 @@ TEST_F(RedirectTest, StandardOutputBeforeStandardErrorInOnePass) {
   EXPECT_EQ(events, (std::vector<Event>{{'e', "X"}, {'o', "O"}, {'e', "E"}, {'t', ""}}));
 }
 
+// Output still in the pipes when the process has ended comes with the end notice: nothing
+// queued on the main thread meanwhile (a repaint, a timer) runs between them, so a follow-up
+// run is not held up by it.
+TEST_F(RedirectTest, OutputLeftAtTheEndComesInTheSameDispatchAsTheEnd) {
+  QTemporaryDir dir;
+  const std::string flag = dir.path().toStdString() + "/go";
+  Start(HelperCommand({"err:X", "waitfile:" + flag, "out:O", "err:E"}));
+  const pid_t pid = R->ProcessHandle();
+  onErrorData = [&](const std::string& chunk) {
+    if (chunk != "X") return;
+    std::ofstream{flag};
+    siginfo_t info;
+    waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+  };
+  onData = [&](const std::string&) { QTimer::singleShot(0, [&] { events.push_back({'p', ""}); }); };
+  ASSERT_TRUE(RunUntil([this] { return !R->Active() && events.size() == 5; }));
+  EXPECT_EQ(events, (std::vector<Event>{{'e', "X"}, {'o', "O"}, {'e', "E"}, {'t', ""}, {'p', ""}}));
+}
+
 TEST_F(RedirectTest, OutputWrittenJustBeforeExitArrivesBeforeTheEnd) {
   for (int i = 0; i < 20; ++i) {
     ResetRecords();
