@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 int TStringList::Add(const std::string& s) {
@@ -96,10 +97,21 @@ void TStringList::LoadFromFile(const std::string& fileName) {
 void TStringList::SaveToFile(const std::string& fileName) const { SaveTextToFile(fileName, Text()); }
 
 void SaveTextToFile(const std::string& fileName, std::string_view text) {
-  int fd = open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // The old bytes are written over and the file is then cut to the new length, rather than
+  // truncated first: the file is never left empty half way, and the file system need not
+  // free and flush the old blocks on every save (ext4 does so when a file cut to nothing is
+  // closed), which made each save cost a hundred times more.
+  int fd = open(fileName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) throw EInOutError(Format(SFCreateError, fileName), errno);
   bool ok = WriteAllBytes(fd, text);
   int err = errno;
+  struct stat st;
+  // A device or a pipe has no length to cut.
+  if (ok && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size != static_cast<off_t>(text.size()) &&
+      ftruncate(fd, static_cast<off_t>(text.size())) != 0) {
+    ok = false;
+    err = errno;
+  }
   if (close(fd) != 0 && ok) {
     ok = false;
     err = errno;

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 namespace {
 
 TEST(TStringList, NameValueLinesAndLookup) {
@@ -62,6 +64,40 @@ TEST(TStringList, FilesEndEveryLineWithCrLf) {
   TStringList().SaveToFile(file);  // an empty list gives an empty file
   back.LoadFromFile(file);
   EXPECT_EQ(back.Count(), 0);
+}
+
+// A save replaces the whole file, whatever it held before, and keeps the file itself (a
+// second name for it sees the new text); a device takes the bytes without being cut.
+TEST(TStringList, SaveReplacesWhatTheFileHeld) {
+  QTemporaryDir dir;
+  const std::string file = dir.path().toStdString() + "/Lorvane.lst";
+  const std::string other = dir.path().toStdString() + "/other.lst";
+  const auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  };
+  const struct {
+    std::string before, text;
+  } cases[] = {
+      {"a much longer old list\r\nwith two lines\r\n", "short\r\n"},
+      {"x\r\n", "a list longer than the old one\r\n"},
+      {"same length\r\n", "SAME LENGTH\r\n"},
+      {"old rows\r\n", ""},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << c.before;
+    std::remove(other.c_str());
+    ASSERT_EQ(::link(file.c_str(), other.c_str()), 0);
+    SaveTextToFile(file, c.text);
+    EXPECT_EQ(read(file), c.text) << c.before;
+    EXPECT_EQ(read(other), c.text) << c.before;
+  }
+  std::remove(file.c_str());
+  SaveTextToFile(file, "new\r\n");
+  EXPECT_EQ(read(file), "new\r\n");
+  EXPECT_NO_THROW(SaveTextToFile("/dev/null", "into nothing\r\n"));
 }
 
 TEST(TStringList, FileErrors) {
