@@ -334,10 +334,13 @@ int main(int argc, char** argv) {
     results[std::to_string(longFiles) + " WAVs of 30 s"] = encode("30 s", longSet);
 
   // The gap: the fake codec stamps its start and its end; rows beyond the first `kGapRuns`
-  // only make the list long (the batch is told to stop once those are done).
+  // only make the list long (the batch is told to stop once those are done). Each run lasts
+  // as long as the real codec's run on a 1 s file and writes its progress at the end, as the
+  // real one does: a codec that ended at once would make the gap wait out the repaint of the
+  // previous file's booking, which the batch leaves to run beside the codec.
   constexpr int kGapRuns = 50;
   const std::string stamps = root + "stamps.txt";
-  WriteFile(root + "stamp.fake", "stamp " + stamps + "\nlame\nstamp " + stamps + "\n");
+  WriteFile(root + "stamp.fake", "stamp " + stamps + "\nsleep 12\nlame\nstamp " + stamps + "\n");
   qputenv("FAKECODEC_SCRIPT", (root + "stamp.fake").c_str());
   std::vector<std::string> gapFiles;
   for (int i = 0; i < 10000; ++i) {
