@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -357,6 +358,24 @@ TEST_F(RedirectTest, PriorityReachesTheChild) {
     R->Terminate();
     ASSERT_TRUE(RunUntil([this] { return !R->Active(); }));
   }
+}
+
+// The child starts on every CPU but the one it was started from, where the main thread goes on
+// working, and has them all once it has written something.
+TEST_F(RedirectTest, ChildStartsBesideTheMainThreadThenGetsEveryCpu) {
+  cpu_set_t own;
+  ASSERT_EQ(sched_getaffinity(0, sizeof own, &own), 0);
+  QTemporaryDir dir;
+  const std::string flag = dir.path().toStdString() + "/go";
+  Start(HelperCommand({"waitfile:" + flag, "out:x", "sleep:20000"}));
+  const auto childCpus = [this] {
+    cpu_set_t set;
+    return sched_getaffinity(R->ProcessHandle(), sizeof set, &set) == 0 ? CPU_COUNT(&set) : -1;
+  };
+  EXPECT_EQ(childCpus(), CPU_COUNT(&own) > 1 ? CPU_COUNT(&own) - 1 : 1);
+  std::ofstream{flag};
+  ASSERT_TRUE(RunUntil([&] { return out == "x"; }));
+  EXPECT_EQ(childCpus(), CPU_COUNT(&own));
 }
 
 TEST_F(RedirectTest, DefaultErrorModeGivesDefaultSignalsAndAnEmptyMask) {
