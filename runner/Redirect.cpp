@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <vector>
@@ -34,6 +35,9 @@ struct TRedirectorProcess {
   TRedirector* Owner = nullptr;  // main thread only; null once the runner is destroyed
   TStopFlag Stop;                // the worker thread's own stop request
   int32_t FAvailable = 0;        // written by the worker's peek, read in the hand-over after it
+  // A read of this many bytes (a quarter of the smaller output pipe) marks a writer fast
+  // enough to fill the pipe while output gathers.
+  int32_t StreamingRead = 16384;
   pid_t Pid = 0;
   int PidFd = -1;
   int FStdInRead = -1, FStdInWrite = -1;
@@ -216,6 +220,17 @@ void MakePipe(int& readEnd, int& writeEnd, bool childReads, const char* createMe
   }
 }
 
+// An output pipe holds what a chatty child (the decoder writes a line per frame, about 1 MB a
+// minute of audio) writes while the worker waits, so that the child never stops for a full
+// pipe. Best effort: where the system refuses the size, the pipe keeps its own. Returns the
+// size the pipe has.
+int32_t WidenOutputPipe(int readEnd) {
+  constexpr int kWanted = 1 << 20;
+  if (fcntl(readEnd, F_GETPIPE_SZ) < kWanted) fcntl(readEnd, F_SETPIPE_SZ, kWanted);
+  const int size = fcntl(readEnd, F_GETPIPE_SZ);
+  return size > 0 ? size : 65536;
+}
+
 }  // namespace
 
 // ---- TRedirector ------------------------------------------------------------------------
@@ -272,6 +287,7 @@ void TRedirector::CreatePipes(TRedirectorProcess& P) {
            "Error on STDOUT pipe creation : ", "Error on STDOUT pipe duplication : ");
   MakePipe(P.FStdErrRead, P.FStdErrWrite, false,
            "Error on STDERR pipe creation : ", "Error on STDERR pipe duplication : ");
+  P.StreamingRead = std::min(WidenOutputPipe(P.FStdOutRead), WidenOutputPipe(P.FStdErrRead)) / 4;
 }
 
 void TRedirector::CreateProcess(TRedirectorProcess& P) {
@@ -425,17 +441,14 @@ bool TRedirectorThread::PeekPipe(int Fd) {
   return FOwner->FAvailable > 0;
 }
 
-// Waits up to TimeoutMs for the end of the process or, with Pipes, for output as well.
-TRedirectorThread::TWaitResult TRedirectorThread::WaitForProcess(int TimeoutMs, bool Pipes) {
-  const TRedirectorProcess& P = *FOwner;
-  pollfd fds[3] = {{P.PidFd, POLLIN, 0}, {P.FStdOutRead, POLLIN, 0}, {P.FStdErrRead, POLLIN, 0}};
+bool TRedirectorThread::WaitForEnd(int TimeoutMs) {
+  pollfd end{FOwner->PidFd, POLLIN, 0};
   int rc;
   do {
-    rc = poll(fds, Pipes ? 3 : 1, TimeoutMs);
+    rc = poll(&end, 1, TimeoutMs);
   } while (rc < 0 && errno == EINTR);
   // A failed wait counts as a process still running.
-  if (rc <= 0) return wrTimeout;
-  return (fds[0].revents & POLLIN) != 0 ? wrEnded : wrOutput;
+  return rc > 0 && (end.revents & POLLIN) != 0;
 }
 
 void TRedirectorThread::HandOverRead(bool StdErr) {
@@ -482,13 +495,13 @@ void TRedirectorThread::HandOverEnd(bool WithRest) {
 // and once the process has ended hand over what its pipes still hold together with the end
 // notice.
 //
-// Output is handed over in gathered chunks rather than write by write: after a wake on new
-// output, and after a small read, the worker waits a short while on the end of the process
-// alone, so the codec's writes in that while neither wake the worker (which would preempt the
-// idle-priority codec) nor cost a hand-over each. The end of the process still ends any wait
-// at once. A read of a large part of the pipe means a fast writer that could fill the pipe
-// meanwhile: then the worker reads on without gathering until a pass finds the pipes empty.
-// Returns the exception that came back from a hand-over, if any.
+// The worker waits on the end of the process alone, never on the pipes: a write of the codec
+// would wake it, and a woken worker preempts the idle-priority codec on its own CPU. Output
+// therefore gathers in the pipes and is handed over in chunks: after a pass that found both
+// pipes empty the worker waits up to kIdleWaitMs, after a small read kGatherMs. The end of the
+// process ends any wait at once. A read of a large part of a pipe means a writer that could
+// fill the pipe meanwhile: then the worker reads on without waiting until a pass finds the
+// pipes empty. Returns the exception that came back from a hand-over, if any.
 std::exception_ptr TRedirectorThread::Poll() {
   const TRedirectorProcess& P = *FOwner;
   try {
@@ -503,22 +516,20 @@ std::exception_ptr TRedirectorThread::Poll() {
         continue;
       }
       if (PeekPipe(P.FStdOutRead)) {
-        streaming = streaming || P.FAvailable >= kStreamingRead;
+        streaming = streaming || P.FAvailable >= P.StreamingRead;
         HandOverRead(false);
         idle = false;
       }
       if (PeekPipe(P.FStdErrRead)) {
-        streaming = streaming || P.FAvailable >= kStreamingRead;
+        streaming = streaming || P.FAvailable >= P.StreamingRead;
         HandOverRead(true);
         idle = false;
       }
       if (idle) {
         streaming = false;
-        const TWaitResult woke = WaitForProcess(100, true);
-        ended = woke == wrEnded;
-        if (woke == wrOutput && !Terminated()) ended = WaitForProcess(kGatherMs, false) == wrEnded;
+        ended = WaitForEnd(kIdleWaitMs);
       } else if (!streaming) {
-        ended = WaitForProcess(kGatherMs, false) == wrEnded;
+        ended = WaitForEnd(kGatherMs);
       }
     } while (!(Terminated() && idle));
   } catch (const ESynchronizeAborted&) {

@@ -131,16 +131,16 @@ class TRedirectorThread final : public TThread {
  private:
   std::exception_ptr Poll();
   bool PeekPipe(int Fd);
-  enum TWaitResult { wrTimeout, wrOutput, wrEnded };
-  TWaitResult WaitForProcess(int TimeoutMs, bool Pipes);
+  // Waits up to TimeoutMs for the end of the process alone: true once it has ended.
+  bool WaitForEnd(int TimeoutMs);
   void HandOverRead(bool StdErr);
   void ReadOrDiscard(bool StdErr);
   // WithRest: the pipes' remaining output first, in the same hand-over.
   void HandOverEnd(bool WithRest);
+  // How long the worker waits after a pass that found both pipes empty.
+  static constexpr int kIdleWaitMs = 100;
   // How long output may gather before it is handed over: short enough that progress shows
   // as it comes.
   static constexpr int kGatherMs = 20;
-  // A read of this many bytes (a quarter of a pipe's default 64 KiB) marks a fast writer.
-  static constexpr int32_t kStreamingRead = 16384;
   std::shared_ptr<TRedirectorProcess> FOwner;
 };

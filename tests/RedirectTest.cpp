@@ -640,6 +640,26 @@ TEST_F(RedirectTest, ProgressLinesArriveGatheredWholeAndInOrder) {
   EXPECT_GE(chunks, 2) << "output shows while the child runs, not all at its end";
 }
 
+// A chatty child is never held up by a full pipe while the worker waits: half a megabyte on
+// each stream fits in the pipes even when nobody reads them (the main thread is not
+// dispatching here, so the worker is stuck in its first hand-over or its wait).
+TEST_F(RedirectTest, PipesHoldWhatAChattyChildWritesMeanwhile) {
+  constexpr size_t kBytes = 512 * 1024;
+  Start(HelperCommand({"outbytes:" + std::to_string(kBytes), "errbytes:" + std::to_string(kBytes)}));
+  const pid_t pid = R->ProcessHandle();
+  siginfo_t info{};
+  bool ended = false;
+  for (int i = 0; i < 1000 && !ended; ++i) {
+    info.si_pid = 0;
+    ended = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+    if (!ended) usleep(10000);
+  }
+  EXPECT_TRUE(ended) << "the child waits for a reader";
+  ASSERT_TRUE(RunUntil([this] { return !R->Active(); }));
+  EXPECT_TRUE(PatternIntact(out, kBytes)) << out.size();
+  EXPECT_TRUE(PatternIntact(err, kBytes)) << err.size();
+}
+
 TEST_F(RedirectTest, TenMegabytesOnBothStreamsInOrder) {
   const size_t size = 10 * 1000 * 1000;
   out.reserve(size);
