@@ -43,9 +43,6 @@ struct TRedirectorProcess {
   int FStdInRead = -1, FStdInWrite = -1;
   int FStdOutRead = -1, FStdOutWrite = -1;
   int FStdErrRead = -1, FStdErrWrite = -1;
-  // The CPUs the process may use, while it starts on fewer (see NarrowStartAffinity).
-  cpu_set_t Affinity{};
-  bool AffinityNarrowed = false;
   bool KillSent = false;  // Terminate's SIGKILL reached the process (main thread)
   bool Aborted = false;   // the worker killed it after a failure (before its last hand-over)
   bool Released = false;
@@ -103,24 +100,6 @@ struct TRedirectorProcess {
     status.KilledByUs = !status.Unknown && KillSent && status.Signal == SIGKILL;
     status.Aborted = Aborted;
     return status;
-  }
-
-  // A child starts on the CPU of the thread that started it, and that thread goes on at once
-  // with its own work (the booking's repaint after a run's end): an idle-priority child would
-  // wait for it to finish. So the child starts on the other CPUs; once it has run (its first
-  // output or its end), the worker gives it all of them back.
-  void NarrowStartAffinity() {
-    if (sched_getaffinity(Pid, sizeof Affinity, &Affinity) != 0 || CPU_COUNT(&Affinity) < 2) return;
-    const int cpu = sched_getcpu();
-    if (cpu < 0 || !CPU_ISSET(cpu, &Affinity)) return;
-    cpu_set_t others = Affinity;
-    CPU_CLR(cpu, &others);
-    AffinityNarrowed = sched_setaffinity(Pid, sizeof others, &others) == 0;
-  }
-  void RestoreAffinity() {
-    if (!AffinityNarrowed || Pid == 0) return;
-    sched_setaffinity(Pid, sizeof Affinity, &Affinity);
-    AffinityNarrowed = false;
   }
 
   // Closes the pipes, reaps the ended process and closes its pidfd: Active turns false.
@@ -346,7 +325,12 @@ void TRedirector::CreateProcess(TRedirectorProcess& P) {
   P.PidFd = static_cast<int>(syscall(SYS_pidfd_open, P.Pid, 0));
   if (P.PidFd < 0) ErrorWithLastError("Error creating process : ", errno);
 
-  P.NarrowStartAffinity();
+  if (!ChildCpus.empty()) {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    for (const int cpu : ChildCpus) CPU_SET(cpu, &cpus);
+    sched_setaffinity(P.Pid, sizeof cpus, &cpus);
+  }
   // Best effort, without error when not permitted. posix_spawn's attributes know no
   // SCHED_IDLE and no nice value, so the child gets them right after its start.
   sched_param param{};
@@ -452,7 +436,6 @@ bool TRedirectorThread::WaitForEnd(int TimeoutMs) {
 }
 
 void TRedirectorThread::HandOverRead(bool StdErr) {
-  FOwner->RestoreAffinity();
   Synchronize([this, StdErr] { ReadOrDiscard(StdErr); });
 }
 
@@ -473,7 +456,6 @@ void TRedirectorThread::ReadOrDiscard(bool StdErr) {
 
 void TRedirectorThread::HandOverEnd(bool WithRest) {
   TRedirectorProcess& P = *FOwner;
-  P.RestoreAffinity();
   Synchronize([this, &P, WithRest] {
     // What the pipes still hold goes in the same hand-over as the end: nothing queued on the
     // main thread meanwhile (repaints, timers) runs between the process's exit and its end

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Thread.h"
 
@@ -61,6 +62,7 @@ class TRedirector : public QObject {
   std::string CurrentDirectory;        // the child's working folder, when not blank
   char* const* Environment = nullptr;  // the child's environment; null: the parent's
   bool KillOnDestroy = false;
+  std::vector<int> ChildCpus;        // the CPUs the child may run on; empty: those it inherits
   uint16_t ShowWindowMode = 0;       // kept for the callers; a console child shows no window here
   TRedirectorDataEvent OnData;       // a chunk of standard output
   TRedirectorDataEvent OnErrorData;  // a chunk of standard error

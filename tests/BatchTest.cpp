@@ -377,6 +377,31 @@ TEST_F(BatchTest, StopNowDuringTheSecondOfThreeBooksNothingForIt) {
   EXPECT_TRUE(Form->isVisible()) << "a stopped batch never closes the program";
 }
 
+// While a batch runs, the codec and the program's own threads use CPUs apart (the codec's
+// idle priority would let any wake of ours preempt it); afterwards the program has all of its
+// CPUs back.
+TEST_F(BatchTest, TheCodecRunsOnCpusApartFromTheProgramsThreads) {
+  const auto cpus = testsupport::AllowedCpus;
+  const std::vector<int> before = cpus(0);
+  if (before.size() < 2) GTEST_SKIP() << "one CPU only: there is nothing to share out";
+  Add({Input("a.wav", 1000, Header() + Progress(10) + "hang 20000\n")});
+  std::vector<int> codec, ours;
+  When([this] { return Running("a.wav"); },
+       [&] {
+         codec = cpus(Form->FRedirector->ProcessHandle());
+         ours = cpus(0);
+         Answer({"Stop now"});
+         Form->btnCancelClick();
+       });
+  ClickEncode();
+  ASSERT_EQ(ours.size(), before.size() / 2);
+  std::vector<int> expected;
+  for (const int cpu : before)
+    if (std::find(ours.begin(), ours.end(), cpu) == ours.end()) expected.push_back(cpu);
+  EXPECT_EQ(codec, expected);
+  EXPECT_EQ(cpus(0), before);
+}
+
 // The end of a batch that ran to its end plays the completion sound and opens the output
 // folder; a batch stopped at once does neither.
 TEST_F(BatchTest, AFinishedBatchPlaysTheSoundAndOpensTheOutputFolderAStoppedOneNeither) {

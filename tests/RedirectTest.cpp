@@ -1,5 +1,6 @@
 // The runner with real child processes: tests/helpers/childhelper does what its arguments say.
 #include "runner/Redirect.h"
+#include "tests/TestSupport.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -360,22 +361,17 @@ TEST_F(RedirectTest, PriorityReachesTheChild) {
   }
 }
 
-// The child starts on every CPU but the one it was started from, where the main thread goes on
-// working, and has them all once it has written something.
-TEST_F(RedirectTest, ChildStartsBesideTheMainThreadThenGetsEveryCpu) {
-  cpu_set_t own;
-  ASSERT_EQ(sched_getaffinity(0, sizeof own, &own), 0);
-  QTemporaryDir dir;
-  const std::string flag = dir.path().toStdString() + "/go";
-  Start(HelperCommand({"waitfile:" + flag, "out:x", "sleep:20000"}));
-  const auto childCpus = [this] {
-    cpu_set_t set;
-    return sched_getaffinity(R->ProcessHandle(), sizeof set, &set) == 0 ? CPU_COUNT(&set) : -1;
-  };
-  EXPECT_EQ(childCpus(), CPU_COUNT(&own) > 1 ? CPU_COUNT(&own) - 1 : 1);
-  std::ofstream{flag};
-  ASSERT_TRUE(RunUntil([&] { return out == "x"; }));
-  EXPECT_EQ(childCpus(), CPU_COUNT(&own));
+// The child runs on the CPUs it is given, or on those it inherits.
+TEST_F(RedirectTest, ChildRunsOnTheCpusItIsGiven) {
+  const std::vector<int> ownCpus = testsupport::AllowedCpus(0);
+  const auto childCpus = [this] { return testsupport::AllowedCpus(R->ProcessHandle()); };
+  for (const std::vector<int>& given : {std::vector<int>{}, std::vector<int>{ownCpus.back()}}) {
+    R->ChildCpus = given;
+    Start(HelperCommand({"sleep:20000"}));
+    EXPECT_EQ(childCpus(), given.empty() ? ownCpus : given);
+    R->Terminate();
+    ASSERT_TRUE(RunUntil([this] { return !R->Active(); }));
+  }
 }
 
 TEST_F(RedirectTest, DefaultErrorModeGivesDefaultSignalsAndAnEmptyMask) {

@@ -1,4 +1,4 @@
-// Small helpers the window tests share: whole-file reads and writes, and event pumping.
+// Small helpers the tests share: whole-file reads and writes, event pumping, CPU masks.
 #pragma once
 
 #include <QCoreApplication>
@@ -10,6 +10,9 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <sched.h>
 
 namespace testsupport {
 
@@ -22,6 +25,17 @@ inline std::string ReadAll(const std::string& path) {
 
 inline void WriteAll(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// The CPUs a thread or process may run on (0: the calling thread), in order; empty when the
+// mask cannot be read.
+inline std::vector<int> AllowedCpus(pid_t tid) {
+  cpu_set_t set;
+  std::vector<int> cpus;
+  if (sched_getaffinity(tid, sizeof set, &set) == 0)
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+      if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
+  return cpus;
 }
 
 // Handles events for the given time.
