@@ -32,33 +32,33 @@ constexpr std::string_view kInputLine = "input: ";
 
 // Characters From to To (1-based, inclusive) of L, trimmed: empty when To lies before From,
 // cut where L ends.
-std::string Field(const std::string& L, int64_t From, int64_t To) {
+std::string_view Field(std::string_view L, int64_t From, int64_t To) {
   if (From < 1) From = 1;
   if (To < From || From > static_cast<int64_t>(L.size())) return {};
-  return Trim(std::string_view(L).substr(From - 1, To - From + 1));
+  return TrimView(L.substr(From - 1, To - From + 1));
 }
 
 // A signed decimal integer within 32 bits, else 0.
-int32_t DecimalOrZero(const std::string& S) {
+int32_t DecimalOrZero(std::string_view S) {
   const size_t Digits = !S.empty() && (S[0] == '-' || S[0] == '+') ? 1 : 0;
-  if (Digits == S.size() || S.find_first_not_of("0123456789", Digits) != std::string::npos) return 0;
+  if (Digits == S.size() || S.find_first_not_of("0123456789", Digits) != std::string_view::npos) return 0;
   int32_t Value = 0;
   return TryStrToInt(S, Value) ? Value : 0;
 }
 
 // 1-based position of the first C in L, 0 when there is none.
-int64_t Pos(const std::string& L, char C) {
+int64_t Pos(std::string_view L, char C) {
   const size_t P = L.find(C);
-  return P == std::string::npos ? 0 : static_cast<int64_t>(P) + 1;
+  return P == std::string_view::npos ? 0 : static_cast<int64_t>(P) + 1;
 }
 
 // The bitrate that a counter line shows before " kbps", 0 when it shows none.
-int32_t LineKbps(const std::string& L) {
+int32_t LineKbps(std::string_view L) {
   const size_t End = L.find(kKbps);
-  if (End == std::string::npos) return 0;
-  const std::string_view Before = std::string_view(L).substr(0, End);
+  if (End == std::string_view::npos) return 0;
+  const std::string_view Before = L.substr(0, End);
   const size_t Blank = Before.rfind(' ');
-  return DecimalOrZero(std::string(Before.substr(Blank == std::string_view::npos ? 0 : Blank + 1)));
+  return DecimalOrZero(Before.substr(Blank == std::string_view::npos ? 0 : Blank + 1));
 }
 
 // Keeps the highest counter of the run: a line cut in two by the pipe shows less, never more.
@@ -76,9 +76,9 @@ void NoteCounter(int32_t Frame, int32_t Total, int32_t Kbps) {
 }  // namespace
 
 void TFormMain::RedirectorOutput(QObject*, const char* Buffer, uint32_t Size) {
-  for (const std::string& Line : ChunkLines(Buffer, Size)) {
-    if (IsBlankLine(Line)) continue;
-    if (Line.starts_with(kDamagedStream) || Line.find(kCodecResyncing) != std::string::npos) {
+  ForEachLine(std::string_view(Buffer, Size), [this](std::string_view Line) {
+    if (IsBlankLine(Line)) return;
+    if (Line.starts_with(kDamagedStream) || Line.find(kCodecResyncing) != std::string_view::npos) {
       // The end of the run is reported later, after the output still in the pipes.
       if (!StreamDamaged && FRedirector->Active()) FRedirector->Terminate(0);
       StreamDamaged = true;
@@ -92,14 +92,13 @@ void TFormMain::RedirectorOutput(QObject*, const char* Buffer, uint32_t Size) {
     } else if (Line.starts_with(kInputLine)) {
       ShowWorkingLabel();
     }
-  }
+  });
 }
 
 // One line after the header. The decoder's throttle does not look at the chunk.
-void TFormMain::ProgressLine(const std::string& L, int) {
-  const double Elapsed = Now() - GlobalVars.BatchStart;
+void TFormMain::ProgressLine(std::string_view L, int) {
   // "Frame# n [m]" or "Frame# n/m"; the counter starts after the six characters "Frame#".
-  std::string Current, Total;
+  std::string_view Current, Total;
   if (const int64_t P = Pos(L, '['); P > 0) {
     Current = Field(L, 7, P - 1);
     Total = Field(L, P + 1, Pos(L, ']') - 1);
@@ -119,10 +118,10 @@ void TFormMain::ProgressLine(const std::string& L, int) {
   }
   UpdateBatchFigures();
   // The remaining time: the 102nd counted line after the window's creation is the first to refresh the
-  // label, then every 101st.
+  // label, then every 101st. Only a refresh needs the clock.
   if (GlobalVars.DoneBytes > 0) {
     if (FTimeUpdateCount > 100) {
-      ShowRemainingTime(Elapsed);
+      ShowRemainingTime(Now() - GlobalVars.BatchStart);
       FTimeUpdateCount = 0;
     }
     FTimeUpdateCount += 1;

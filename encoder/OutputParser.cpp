@@ -16,58 +16,54 @@ constexpr std::string_view kProgressHeader = "    Frame          ";
 constexpr std::string_view kEncodingDetails = "Encoding as ";
 constexpr std::string_view kEncodingStart = "Encoding ";
 
-// A line shorter than the prefix never matches.
-bool StartsWith(const std::string& Line, std::string_view Prefix) {
-  return Line.size() >= Prefix.size() && Line.compare(0, Prefix.size(), Prefix) == 0;
-}
-
 }  // namespace
 
 void TFormMain::RedirectorOutput(QObject*, const char* Buffer, uint32_t Size) {
-  const std::vector<std::string> Lines = ChunkLines(Buffer, Size);
-  const int LineCount = static_cast<int>(Lines.size());
-  for (const std::string& Line : Lines) {
-    if (IsBlankLine(Line)) continue;
-    if (StartsWith(Line, kStatisticsHeader)) {
+  const std::string_view Text(Buffer, Size);
+  // The remaining-time throttle of every progress line compares with the whole chunk's count.
+  const int LineCount = static_cast<int>(CountLines(Text));
+  ForEachLine(Text, [this, LineCount](std::string_view Line) {
+    if (IsBlankLine(Line)) return;
+    if (Line.starts_with(kStatisticsHeader)) {
       GlobalVars.InStatistics = true;
-      GlobalVars.LogLines.Add(Line);
+      GlobalVars.LogLines.Add(std::string(Line));
     } else if (GlobalVars.InStatistics) {
-      GlobalVars.LogLines.Add(Line);
+      GlobalVars.LogLines.Add(std::string(Line));
     } else if (GlobalVars.HeaderSeen) {
       ProgressLine(Line, LineCount);
-    } else if (StartsWith(Line, kProgressHeader)) {
+    } else if (Line.starts_with(kProgressHeader)) {
       GlobalVars.HeaderSeen = true;
-    } else if (StartsWith(Line, kEncodingDetails)) {
+    } else if (Line.starts_with(kEncodingDetails)) {
       // Nothing: it names the format, not the file.
-    } else if (StartsWith(Line, kEncodingStart)) {
+    } else if (Line.starts_with(kEncodingStart)) {
       ShowWorkingLabel();
     }
-  }
+  });
 }
 
-void TFormMain::ProgressLine(const std::string& L, int ChunkLineCount) {
-  const double Elapsed = Now() - GlobalVars.BatchStart;
+void TFormMain::ProgressLine(std::string_view L, int ChunkLineCount) {
   // The column of the percent field, from the first progress line of the run.
   if (GlobalVars.PercentColumn == 0) {
     const size_t Pos = L.find('%');
-    GlobalVars.PercentColumn = (Pos == std::string::npos ? 0 : static_cast<int32_t>(Pos) + 1) - 3;
+    GlobalVars.PercentColumn = (Pos == std::string_view::npos ? 0 : static_cast<int32_t>(Pos) + 1) - 3;
   }
   // Up to three characters from that column, an opening parenthesis dropped.
   const size_t From = static_cast<size_t>(GlobalVars.PercentColumn < 1 ? 1 : GlobalVars.PercentColumn) - 1;
-  std::string S = From < L.size() ? Trim(std::string_view(L).substr(From, 3)) : std::string();
-  if (!S.empty() && S[0] == '(') S.erase(0, 1);
+  std::string_view S = From < L.size() ? TrimView(L.substr(From, 3)) : std::string_view();
+  if (S.starts_with('(')) S.remove_prefix(1);
   const int32_t P = StrToIntDef(S, 0);
   if (P >= 1 && P <= 100) GlobalVars.FilePercent = P;
   UpdateBatchFigures();
-  // The remaining time, refreshed once the counter has grown past the chunk's lines.
+  // The remaining time, refreshed once the counter has grown past the chunk's lines. Only a
+  // refresh needs the clock.
   if (GlobalVars.DoneBytes > 0) {
     if (ChunkLineCount < FTimeUpdateCount) {
-      ShowRemainingTime(Elapsed);
+      ShowRemainingTime(Now() - GlobalVars.BatchStart);
       FTimeUpdateCount = 0;
     }
     FTimeUpdateCount += 1;
   }
   SetTrayProgress(GlobalVars.FilePercent);
   // The last one gives the log's summary line once the file is done.
-  GlobalVars.LastProgressLine = L;
+  GlobalVars.LastProgressLine.assign(L);
 }

@@ -427,12 +427,7 @@ void TFormMain::btnCancelClick() {
 
 // ---- Shared by both output parsers ----------------------------------------------------------
 
-std::vector<std::string> TFormMain::ChunkLines(const char* Buffer, uint32_t Size) {
-  // The copy ends at the first NUL of the chunk.
-  return SplitLines(std::string_view(Buffer, Size));
-}
-
-bool TFormMain::IsBlankLine(const std::string& Line) { return Trim(Line).empty(); }
+bool TFormMain::IsBlankLine(std::string_view Line) { return TrimView(Line).empty(); }
 
 void TFormMain::ShowWorkingLabel() {
   LabelWorking->setText(
@@ -466,5 +461,12 @@ void TFormMain::ShowRemainingTime(double Elapsed) {
 }
 
 void TFormMain::SetTrayProgress(int32_t Percent) {
+  // Most lines repeat the name and the percent of the line before: while the tray still shows
+  // the tip they gave, formatting it again would change nothing.
+  TTrayProgress& Last = FTrayProgress;
+  if (Last.Percent == Percent && Last.Name == GlobalVars.CurrentName && TrayIcon->ToolTip() == Last.Tip) return;
   TrayIcon->SetToolTip(Format(STrayProgress, GlobalVars.CurrentName, Percent));
+  Last.Name = GlobalVars.CurrentName;
+  Last.Percent = Percent;
+  Last.Tip = TrayIcon->ToolTip();
 }

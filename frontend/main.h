@@ -20,6 +20,7 @@
 #include <QPixmap>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frontend/FileUtils.h"
@@ -271,16 +272,21 @@ class TFormMain : public QWidget {
 
   // ===== encoder/OutputParser.cpp, decoder/OutputParser.cpp (variant) =====
   void RedirectorOutput(QObject* Sender, const char* Buffer, uint32_t Size);  // variant
-  void ProgressLine(const std::string& L, int ChunkLineCount);                // one line after the header
+  void ProgressLine(std::string_view L, int ChunkLineCount);                  // one line after the header
 
   // Shared by both parsers (Batch.cpp).
-  static std::vector<std::string> ChunkLines(const char* Buffer, uint32_t Size);  // up to a NUL
-  static bool IsBlankLine(const std::string& Line);                               // skipped by both parsers
+  static bool IsBlankLine(std::string_view Line);  // skipped by both parsers
   void ShowWorkingLabel();                 // "Working on file %d of %d: ..."
   void UpdateBatchFigures();               // DoneBytes, BatchPercent, the gauge
   void SetGaugePosition(int Position);     // the gauge, repainted with the window
   void ShowRemainingTime(double Elapsed);  // estimate - elapsed as h:nn:ss
   void SetTrayProgress(int32_t Percent);   // "Current file:%s, Percent: %d%%"
+  // The name and percent of the last progress tip, and the tip the tray kept of it.
+  struct TTrayProgress {
+    std::string Name;
+    int32_t Percent = -1;
+    std::string Tip;
+  } FTrayProgress;
   // ===== end parser =====
 
   // ===== Options (options.cpp) =====

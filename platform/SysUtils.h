@@ -91,6 +91,36 @@ std::string FloatToStr(double value);
 // end makes no further line; lines are not trimmed.
 std::vector<std::string> SplitLines(std::string_view text);
 
+// The same lines as SplitLines, handed to `line` one by one as views into `text`, without a
+// copy; returns the number of lines.
+template <typename LineFunction>
+size_t ForEachLine(std::string_view text, LineFunction&& line) {
+  if (auto nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
+  size_t count = 0, start = 0, i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      line(text.substr(start, i - start));
+      ++count;
+      ++i;
+      if (c == '\r' && i < text.size() && text[i] == '\n') ++i;
+      start = i;
+    } else {
+      ++i;
+    }
+  }
+  if (start < text.size()) {
+    line(text.substr(start));
+    ++count;
+  }
+  return count;
+}
+
+// The number of lines that ForEachLine hands out.
+inline size_t CountLines(std::string_view text) {
+  return ForEachLine(text, [](std::string_view) {});
+}
+
 // A text that a line of a line-based file (a settings value, a list file row) cannot hold as
 // it stands (a CR, LF or NUL in it, or the leading "%%" of this form) is stored as "%%"
 // followed by the text with "%", blanks and control characters written as "%XX". Every
@@ -102,6 +132,8 @@ std::string DecodeLineText(std::string_view line);
 
 // Remove blanks and control characters (bytes <= ' ') from the ends.
 std::string Trim(std::string_view s);
+// The same, as a view into `s`.
+std::string_view TrimView(std::string_view s);
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
 

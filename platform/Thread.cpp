@@ -24,9 +24,12 @@ const std::thread::id gMainThreadId = std::this_thread::get_id();
 // instrumented).
 std::mutex gPostMutex;
 
+// One worker's hand-over, kept for the thread's whole life so that a call allocates nothing
+// of its own; the posted event holds a reference, so the main thread may still signal it
+// while the worker has already gone on or ended.
 struct SyncCall {
   std::mutex mutex;
-  std::condition_variable changed;
+  std::condition_variable changed;  // waited on by its one worker only
   const std::function<void()>* method = nullptr;  // lives on the waiting worker's stack
   std::exception_ptr error;
   bool done = false;
@@ -48,7 +51,7 @@ class SyncEvent : public QEvent {
       std::lock_guard<std::mutex> lock(FCall->mutex);
       FCall->aborted = true;
     }
-    FCall->changed.notify_all();
+    FCall->changed.notify_one();
   }
 
   void Run() {
@@ -65,7 +68,8 @@ class SyncEvent : public QEvent {
       call.error = std::move(error);  // the worker ends up holding the only reference
       call.done = true;
     }
-    call.changed.notify_all();
+    // Only the one worker waits here: waking it alone is enough.
+    call.changed.notify_one();
   }
 
  private:
@@ -141,17 +145,27 @@ void TThread::Synchronize(const std::function<void()>& method) {
     return;
   }
   QObject* receiver = Receiver();
-  auto call = std::make_shared<SyncCall>();
-  call->method = &method;
-  std::unique_lock<std::mutex> lock(call->mutex);
+  thread_local const std::shared_ptr<SyncCall> tCall = std::make_shared<SyncCall>();
+  SyncCall& call = *tCall;
+  {
+    std::lock_guard<std::mutex> lock(call.mutex);
+    call.method = &method;
+    call.error = nullptr;
+    call.done = false;
+    call.aborted = false;
+  }
+  // Posted without holding the call's mutex, so a main thread that runs the call at once
+  // never has to wait for this worker to let go of it.
   {
     std::lock_guard<std::mutex> post(gPostMutex);
-    QCoreApplication::postEvent(receiver, new SyncEvent(call));
+    QCoreApplication::postEvent(receiver, new SyncEvent(tCall));
   }
-  call->changed.wait(lock, [&] { return call->done || call->aborted; });
-  if (!call->done) throw ESynchronizeAborted("The main thread dropped a synchronized call");
-  if (call->error) {
-    const std::exception_ptr error = std::move(call->error);
+  std::unique_lock<std::mutex> lock(call.mutex);
+  call.changed.wait(lock, [&] { return call.done || call.aborted; });
+  if (!call.done) throw ESynchronizeAborted("The main thread dropped a synchronized call");
+  if (call.error) {
+    const std::exception_ptr error = std::move(call.error);
+    call.error = nullptr;
     lock.unlock();
     std::rethrow_exception(error);
   }

@@ -12,7 +12,10 @@ TTrayIcon::TTrayIcon(QObject* parent) : QObject(parent), FTray(new QSystemTrayIc
 
 TTrayIcon::~TTrayIcon() { FTray->hide(); }
 
-std::string TTrayIcon::LeftChars(const std::string& Text, int Count) {
+namespace {
+
+// The first Count characters of a UTF-8 text, as a view into it.
+std::string_view LeftView(std::string_view Text, int Count) {
   size_t i = 0;
   for (int chars = 0; i < Text.size() && chars < Count; ++chars) {
     ++i;
@@ -21,6 +24,10 @@ std::string TTrayIcon::LeftChars(const std::string& Text, int Count) {
   }
   return Text.substr(0, i);
 }
+
+}  // namespace
+
+std::string TTrayIcon::LeftChars(const std::string& Text, int Count) { return std::string(LeftView(Text, Count)); }
 
 QIcon TTrayIcon::EffectiveIcon() const { return FIcon.isNull() ? QApplication::windowIcon() : FIcon; }
 
@@ -37,10 +44,10 @@ void TTrayIcon::SetActive(bool Value) {
 }
 
 void TTrayIcon::SetToolTip(const std::string& Value) {
-  std::string tip = LeftChars(Value, MaxToolTip);
+  const std::string_view tip = LeftView(Value, MaxToolTip);
   // Progress sets the same tip line after line; the tray hears only of a change.
   if (tip == FToolTip) return;
-  FToolTip = std::move(tip);
+  FToolTip.assign(tip);
   if (FActive) FTray->setToolTip(QString::fromStdString(FToolTip));
 }
 
