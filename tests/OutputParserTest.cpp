@@ -166,6 +166,31 @@ TEST_F(OutputParserTest, AnEmptyBatchComputesNoPercentButStillUpdatesTheRest) {
   EXPECT_EQ(At15("(60"), GlobalVars.LastProgressLine);
 }
 
+// The tip follows the name and the percent, and a progress line brings it back after another
+// text took the tray's tip (as the start of a batch does) even when neither has changed.
+TEST_F(OutputParserTest, TheTrayTipFollowsTheNameAndThePercent) {
+  GlobalVars.HeaderSeen = true;
+  struct Step {
+    std::string name, field, otherTip, tip;
+  } steps[] = {
+      {"a.wav", "(10", "", "Current file:a.wav, Percent: 10%"},
+      {"a.wav", "(10", "", "Current file:a.wav, Percent: 10%"},
+      {"a.wav", "(11", "", "Current file:a.wav, Percent: 11%"},
+      {"b.wav", "(11", "", "Current file:b.wav, Percent: 11%"},
+      {"b.wav", "  0", "", "Current file:b.wav, Percent: 11%"},  // no percent read: the one kept
+      {"b.wav", "(11", "Starting...", "Current file:b.wav, Percent: 11%"},
+      {"b.wav", "(11", "Coding finished", "Current file:b.wav, Percent: 11%"},
+  };
+  int i = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(i++);
+    GlobalVars.CurrentName = s.name;
+    if (!s.otherTip.empty()) Form->TrayIcon->SetToolTip(s.otherTip);
+    Feed(At15(s.field) + "\n");
+    EXPECT_EQ(s.tip, Form->TrayIcon->ToolTip());
+  }
+}
+
 TEST_F(OutputParserTest, TheTrayTipKeepsItsFirst62Characters) {
   GlobalVars.HeaderSeen = true;
   GlobalVars.CurrentName = std::string(70, 'n') + ".wav";

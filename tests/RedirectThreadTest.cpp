@@ -2,7 +2,10 @@
 // flag, and the blocking hand-over onto the main thread.
 #include "platform/Thread.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
@@ -61,6 +64,54 @@ TEST(RedirectThread, SynchronizeRunsOnTheMainThreadAndCarriesExceptionsBack) {
   ASSERT_TRUE(destroyed);
   EXPECT_EQ(log, (std::vector<std::string>{"main 0", "back 0", "main 1", "back 1", "main 2", "back 2",
                                            "caught from the main thread", "caught range"}));
+}
+
+// Two workers hand over at the same time while a modal dialog's loop runs on the main thread:
+// every call runs inside that loop, and each worker gets back its own outcome, call after
+// call, whether the call before it threw or not.
+TEST(RedirectThread, ConcurrentWorkersGetTheirOwnOutcomesInsideAModalDialog) {
+  constexpr int kCalls = 200;
+  QDialog dialog;
+  int insideDialog = 0, finished = 0;  // main thread only
+  std::vector<std::string> outcomes[2];  // each written by its own worker only
+  std::atomic<bool> destroyed[2] = {false, false};
+  const auto body = [&](int worker) {
+    return [&, worker](LambdaThread& self) {
+      self.SetFreeOnTerminate(true);
+      for (int i = 0; i < kCalls; ++i) {
+        const std::string id = std::to_string(worker) + "/" + std::to_string(i);
+        try {
+          TThread::Synchronize([&] {
+            if (QApplication::activeModalWidget() == &dialog) ++insideDialog;
+            if (i % 2 == 1) throw Exception("thrown " + id);
+          });
+          outcomes[worker].push_back("ran " + id);
+        } catch (const Exception& e) {
+          outcomes[worker].push_back(e.Message());
+        }
+      }
+      TThread::Synchronize([&] {
+        if (++finished == 2) dialog.done(0);
+      });
+    };
+  };
+  QTimer::singleShot(10000, &dialog, [&] { dialog.done(1); });
+  QTimer::singleShot(0, [&] {
+    for (int worker = 0; worker < 2; ++worker) new LambdaThread(body(worker), &destroyed[worker]);
+  });
+  ASSERT_EQ(0, dialog.exec()) << "the workers did not finish within ten seconds";
+  QElapsedTimer clock;
+  clock.start();
+  while (!(destroyed[0] && destroyed[1]) && clock.elapsed() < 10000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  ASSERT_TRUE(destroyed[0] && destroyed[1]);
+  EXPECT_EQ(2 * kCalls, insideDialog);
+  for (int worker = 0; worker < 2; ++worker) {
+    std::vector<std::string> expected;
+    for (int i = 0; i < kCalls; ++i)
+      expected.push_back((i % 2 == 1 ? "thrown " : "ran ") + std::to_string(worker) + "/" + std::to_string(i));
+    EXPECT_EQ(expected, outcomes[worker]) << "worker " << worker;
+  }
 }
 
 TEST(RedirectThread, SynchronizeOnTheMainThreadRunsDirectly) {

@@ -126,13 +126,21 @@ TEST_F(DecoderOutputParser, TheBatchFiguresAndTheTrayTipFollowEveryProgressLine)
   Feed("Frame#  garbage\n");
   EXPECT_EQ(60, GlobalVars.BatchPercent);
   EXPECT_EQ("Current file:some song.mp3, Percent: 60%", Form->TrayIcon->ToolTip());
+  // The next file at the same batch percent: the tip names it; after another tip took the
+  // tray, the same name and percent bring the progress tip back.
+  GlobalVars.CurrentName = "next song.mp3";
+  Feed("Frame#  garbage\n");
+  EXPECT_EQ("Current file:next song.mp3, Percent: 60%", Form->TrayIcon->ToolTip());
+  Form->TrayIcon->SetToolTip("Starting...");
+  Feed("Frame#  garbage\n");
+  EXPECT_EQ("Current file:next song.mp3, Percent: 60%", Form->TrayIcon->ToolTip());
   // An empty batch computes no percent: the tip shows the one it had.
   GlobalVars.TotalBytes = 0;
   Feed("Frame#   100/1000\n");
   EXPECT_EQ(10, GlobalVars.FilePercent);
   EXPECT_EQ(60, GlobalVars.BatchPercent);
   EXPECT_EQ(600, Form->ProgressBarBatch->value());
-  EXPECT_EQ("Current file:some song.mp3, Percent: 60%", Form->TrayIcon->ToolTip());
+  EXPECT_EQ("Current file:next song.mp3, Percent: 60%", Form->TrayIcon->ToolTip());
 }
 
 TEST_F(DecoderOutputParser, TheRemainingTimeIsRefreshedByThe102ndCountedLineThenEvery101st) {
