@@ -4,7 +4,12 @@
 #include <QEvent>
 #include <QObject>
 #include <QThread>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -19,21 +24,35 @@ namespace {
 
 const std::thread::id gMainThreadId = std::this_thread::get_id();
 
-// Held while a call is posted and taken first by the main thread when it runs one, so the
-// hand-over is a happens-before edge that ThreadSanitizer can see (Qt's own locks are not
-// instrumented).
-std::mutex gPostMutex;
+// Counts the calls posted so far. A worker bumps it (release) once its call is ready and
+// the main thread reads it (acquire) before it runs one: the hand-over's happens-before edge
+// in a form ThreadSanitizer can see (Qt's own locks are not instrumented), without a lock
+// that the two threads could contend for.
+std::atomic<uint64_t> gPostedCalls{0};
+
+// The worker sleeps on a word of its call record and the main thread wakes it alone: one
+// system call each way. A condition variable would cost a further wake for its mutex, which
+// the woken waiter takes back as contended.
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free);
+
+// Sleeps while `word` holds `value`; may return early (a signal, a change), so callers loop.
+void FutexWait(std::atomic<uint32_t>& word, uint32_t value) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, value, nullptr, nullptr, 0);
+}
+
+void FutexWakeOne(std::atomic<uint32_t>& word) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+enum SyncState : uint32_t { kPending, kDone, kAborted };
 
 // One worker's hand-over, kept for the thread's whole life so that a call allocates nothing
-// of its own; the posted event holds a reference, so the main thread may still signal it
-// while the worker has already gone on or ended.
+// but its event; the posted event holds a reference, so the main thread may still wake the
+// record after the worker has gone on or ended.
 struct SyncCall {
-  std::mutex mutex;
-  std::condition_variable changed;  // waited on by its one worker only
+  std::atomic<uint32_t> state{kDone};
   const std::function<void()>* method = nullptr;  // lives on the waiting worker's stack
-  std::exception_ptr error;
-  bool done = false;
-  bool aborted = false;
+  std::exception_ptr error;                       // written before state turns kDone
 };
 
 QEvent::Type SyncEventType() {
@@ -47,32 +66,26 @@ class SyncEvent : public QEvent {
   ~SyncEvent() override {
     if (FRan) return;
     // Dropped without being run: the worker must not wait for ever.
-    {
-      std::lock_guard<std::mutex> lock(FCall->mutex);
-      FCall->aborted = true;
-    }
-    FCall->changed.notify_one();
+    Finish(kAborted);
   }
 
   void Run() {
     FRan = true;
     SyncCall& call = *FCall;
-    std::exception_ptr error;
     try {
       (*call.method)();
     } catch (...) {
-      error = std::current_exception();
+      call.error = std::current_exception();  // the worker ends up holding the only reference
     }
-    {
-      std::lock_guard<std::mutex> lock(call.mutex);
-      call.error = std::move(error);  // the worker ends up holding the only reference
-      call.done = true;
-    }
-    // Only the one worker waits here: waking it alone is enough.
-    call.changed.notify_one();
+    Finish(kDone);
   }
 
  private:
+  void Finish(SyncState state) {
+    FCall->state.store(state, std::memory_order_release);
+    FutexWakeOne(FCall->state);
+  }
+
   std::shared_ptr<SyncCall> FCall;
   bool FRan = false;
 };
@@ -80,7 +93,7 @@ class SyncEvent : public QEvent {
 class SyncReceiver : public QObject {
  public:
   bool event(QEvent* e) override {
-    { std::lock_guard<std::mutex> post(gPostMutex); }
+    gPostedCalls.load(std::memory_order_acquire);
     if (e->type() != SyncEventType()) return QObject::event(e);
     static_cast<SyncEvent*>(e)->Run();
     return true;
@@ -147,26 +160,18 @@ void TThread::Synchronize(const std::function<void()>& method) {
   QObject* receiver = Receiver();
   thread_local const std::shared_ptr<SyncCall> tCall = std::make_shared<SyncCall>();
   SyncCall& call = *tCall;
-  {
-    std::lock_guard<std::mutex> lock(call.mutex);
-    call.method = &method;
-    call.error = nullptr;
-    call.done = false;
-    call.aborted = false;
-  }
-  // Posted without holding the call's mutex, so a main thread that runs the call at once
-  // never has to wait for this worker to let go of it.
-  {
-    std::lock_guard<std::mutex> post(gPostMutex);
-    QCoreApplication::postEvent(receiver, new SyncEvent(tCall));
-  }
-  std::unique_lock<std::mutex> lock(call.mutex);
-  call.changed.wait(lock, [&] { return call.done || call.aborted; });
-  if (!call.done) throw ESynchronizeAborted("The main thread dropped a synchronized call");
+  call.method = &method;
+  call.error = nullptr;
+  call.state.store(kPending, std::memory_order_relaxed);
+  auto* event = new SyncEvent(tCall);
+  gPostedCalls.fetch_add(1, std::memory_order_release);
+  QCoreApplication::postEvent(receiver, event);
+  uint32_t state;
+  while ((state = call.state.load(std::memory_order_acquire)) == kPending) FutexWait(call.state, kPending);
+  if (state == kAborted) throw ESynchronizeAborted("The main thread dropped a synchronized call");
   if (call.error) {
     const std::exception_ptr error = std::move(call.error);
     call.error = nullptr;
-    lock.unlock();
     std::rethrow_exception(error);
   }
 }
