@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QPaintEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -36,6 +37,7 @@
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -79,6 +81,26 @@ double Percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
   return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+}
+
+// How often Qt's GUI thread pool ("Thread (pooled)") has been woken: the voluntary context
+// switches of its threads, each a wait for work that ended.
+long PoolThreadWakes() {
+  long wakes = 0;
+  DIR* tasks = opendir("/proc/self/task");
+  if (!tasks) return 0;
+  while (const dirent* e = readdir(tasks)) {
+    if (e->d_name[0] == '.') continue;
+    const std::string task = std::string("/proc/self/task/") + e->d_name;
+    std::string comm, line;
+    std::getline(std::ifstream(task + "/comm"), comm);
+    if (comm.find("pooled") == std::string::npos) continue;
+    std::ifstream status(task + "/status");
+    while (std::getline(status, line))
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) wakes += std::atol(line.c_str() + 24);
+  }
+  closedir(tasks);
+  return wakes;
 }
 
 int64_t MonotonicNs() {
@@ -145,7 +167,8 @@ class TimingApplication : public QApplication {
   using QApplication::QApplication;
   bool Measuring = false;
   std::map<std::string, double> TotalMs;
-  std::map<std::string, double> PaintMs, PaintCount;  // by widget class
+  std::map<std::string, double> PaintMs, PaintCount, TallCount;  // by widget
+  static constexpr int kTallFill = 96;
 
   // While set, every outermost event is noted with its span, for the gap's breakdown.
   bool Tracing = false;
@@ -158,10 +181,17 @@ class TimingApplication : public QApplication {
   bool notify(QObject* receiver, QEvent* event) override {
     if (Measuring && FDepth > 0 && event->type() == QEvent::Paint) {
       // The widgets a repaint covers, each painted in turn inside the window's update.
+      // By class and object name (the scroll area's parts are plain QWidgets told apart by their
+      // names); a paint of 96 lines or more is noted apart: the raster engine hands a blended fill
+      // of that many spans (a line each, for a plain shape) to Qt's GUI thread pool.
+      const std::string widget = std::string(receiver->metaObject()->className()) + " " +
+                                 receiver->objectName().toStdString();
+      const bool tall = static_cast<QPaintEvent*>(event)->region().boundingRect().height() >= kTallFill;
       const int64_t t0 = MonotonicNs();
       const bool r = QApplication::notify(receiver, event);
-      PaintMs[receiver->metaObject()->className()] += (MonotonicNs() - t0) / 1e6;
-      PaintCount[receiver->metaObject()->className()] += 1;
+      PaintMs[widget] += (MonotonicNs() - t0) / 1e6;
+      PaintCount[widget] += 1;
+      if (tall) TallCount[widget] += 1;
       return r;
     }
     if ((!Measuring && !Tracing) || FDepth > 0) return QApplication::notify(receiver, event);
@@ -204,9 +234,10 @@ struct Figures {
   double lorvane = 0, shell = 0;  // summed over the rounds
   std::vector<double> ratios;     // per round
   std::vector<double> cpuMsPerFile;
+  std::vector<double> poolWakesPerFile;
   std::vector<double> delaysMs;
-  std::map<std::string, double> byKindMs;             // main-thread time per file by kind of event
-  std::map<std::string, double> paintMs, paintCount;  // per file, by widget class
+  std::map<std::string, double> byKindMs;                        // main-thread time per file by kind of event
+  std::map<std::string, double> paintMs, paintCount, tallCount;  // per file, by widget
 };
 
 }  // namespace
@@ -279,9 +310,11 @@ int main(int argc, char** argv) {
     pinger.DelaysMs.clear();
     pinger.Start();
     const double cpu0 = ThreadCpuSeconds();
+    const long wakes0 = PoolThreadWakes();
     app.TotalMs.clear();
     app.PaintMs.clear();
     app.PaintCount.clear();
+    app.TallCount.clear();
     app.Measuring = true;
     const double s = Seconds([&] { form.ActionDecode->Execute(); });
     app.Measuring = false;
@@ -290,8 +323,11 @@ int main(int argc, char** argv) {
     for (const auto& [cls, ms] : app.PaintMs) {
       f.paintMs[cls] += ms * share;
       f.paintCount[cls] += app.PaintCount[cls] * share;
+      f.tallCount[cls] += app.TallCount[cls] * share;
     }
     f.cpuMsPerFile.push_back((ThreadCpuSeconds() - cpu0) * 1000 / static_cast<double>(files.size()));
+    f.poolWakesPerFile.push_back(static_cast<double>(PoolThreadWakes() - wakes0) /
+                                 static_cast<double>(files.size()));
     pinger.Stop();
     f.delaysMs.insert(f.delaysMs.end(), pinger.DelaysMs.begin(), pinger.DelaysMs.end());
     if (GlobalVars.BatchState != BatchFinished || GlobalVars.DoneFiles != static_cast<int>(files.size()))
@@ -428,12 +464,19 @@ int main(int argc, char** argv) {
         title.c_str(), rounds, f.shell, f.lorvane, f.lorvane / f.shell, Percentile(f.ratios, 0.5));
     std::printf("  main-thread CPU per file: median %.2f ms (target <= 2 ms + progress)\n",
                 Percentile(f.cpuMsPerFile, 0.5));
+    std::printf("  Qt's GUI thread pool woken: median %.1f times a file\n",
+                Percentile(f.poolWakesPerFile, 0.5));
     std::printf("  main-thread round trip: p50 %.2f ms, p99 %.2f ms, max %.2f ms (target p99 < 16 ms)\n",
                 Percentile(f.delaysMs, 0.5), Percentile(f.delaysMs, 0.99), Percentile(f.delaysMs, 1.0));
     for (const auto& [kind, ms] : f.byKindMs) std::printf("    %-34s %7.3f ms a file\n", kind.c_str(), ms);
-    std::printf("  paints by widget (per file: times painted, ms):\n");
-    for (const auto& [cls, ms] : f.paintMs)
-      std::printf("    %-34s %5.2f x %7.3f ms\n", cls.c_str(), f.paintCount.at(cls), ms);
+    std::printf("  paints by widget (per file: times painted, of them 96 lines or taller, ms):\n");
+    double count = 0, tall = 0, total = 0;
+    for (const auto& [cls, ms] : f.paintMs) {
+      const double t = f.tallCount.count(cls) ? f.tallCount.at(cls) : 0.0;
+      std::printf("    %-44s %5.2f x (%5.2f tall) %7.3f ms\n", cls.c_str(), f.paintCount.at(cls), t, ms);
+      count += f.paintCount.at(cls), tall += t, total += ms;
+    }
+    std::printf("    %-44s %5.2f x (%5.2f tall) %7.3f ms\n", "all", count, tall, total);
   }
   const double g0 = Percentile(gaps["shell loop"], 0.5), g1 = Percentile(gaps["Lorvane, 100 rows"], 0.5),
                g2 = Percentile(gaps["Lorvane, 10,000 rows"], 0.5);

@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionHeaderV2>
 #include <algorithm>
@@ -83,10 +84,22 @@ class TListHeader : public QHeaderView {
   }
 };
 
+// The list's scroll bars, opaque: their background is filled before the style draws them, so
+// a bar that changes (the vertical one with every row that goes) is painted alone, without
+// the window's bands and gradients under it first.
+class TListScrollBar : public QScrollBar {
+ public:
+  explicit TListScrollBar(Qt::Orientation orientation) : QScrollBar(orientation) {
+    setAutoFillBackground(true);
+  }
+};
+
 }  // namespace
 
 TdfsEnhListView::TdfsEnhListView(QWidget* parent) : QTreeWidget(parent) {
   setHeader(new TListHeader(Qt::Horizontal, this));
+  setHorizontalScrollBar(new TListScrollBar(Qt::Horizontal));
+  setVerticalScrollBar(new TListScrollBar(Qt::Vertical));
   setRootIsDecorated(false);
   setItemsExpandable(false);
   setUniformRowHeights(true);

@@ -5,6 +5,7 @@
 
 #include "frontend/FileUtils.h"
 #include "platform/ActionList.h"
+#include "platform/Skin.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -12,7 +13,9 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -511,5 +514,46 @@ TEST_F(FileList, EverySaveLeavesTheListFileHoldingTheRows) {
     ASSERT_EQ(ListFileText(), Joined(FullRows())) << "step " << step;
   }
 }
+
+// Qt paints nothing under a widget it takes for opaque (one that fills its background itself,
+// or says it paints every pixel): each such widget of the window, the list's scroll bars among
+// them, must cover every pixel of its own whatever lies under it, in the built-in look and in
+// the skin.
+class OpaqueWidgets : public FileListFixture, public ::testing::WithParamInterface<bool> {
+ protected:
+  void BeforeWindow() override {
+    if (GetParam()) WriteAll(Prog + "skin", ReadAll(std::string(TEST_SOURCE_DIR) + "/../resources/skin"));
+  }
+};
+
+TEST_P(OpaqueWidgets, CoverEveryPixelOfTheirOwn) {
+  ASSERT_EQ(GetParam(), Form->SeSkinEngine1->Active());
+  for (int i = 0; i < 30; ++i) Form->AddFile(File("file" + std::to_string(i) + ".wav"));
+  PumpFor(30);
+  ASSERT_TRUE(List->verticalScrollBar()->isVisible());
+  ASSERT_TRUE(List->horizontalScrollBar()->isVisible());
+  auto paintedOver = [](QWidget* w, const QColor& ground) {
+    QImage image(w->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(ground);
+    w->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+  };
+  std::vector<QWidget*> opaque;
+  for (QWidget* w : Form->findChildren<QWidget*>()) {
+    if (!w->isVisible() || w->size().isEmpty()) continue;
+    if (w->testAttribute(Qt::WA_OpaquePaintEvent) ||
+        (w->autoFillBackground() && w->palette().brush(w->backgroundRole()).isOpaque()))
+      opaque.push_back(w);
+  }
+  for (QWidget* w : opaque) {
+    SCOPED_TRACE(std::string(w->metaObject()->className()) + " " + w->objectName().toStdString());
+    EXPECT_TRUE(paintedOver(w, Qt::red) == paintedOver(w, Qt::green));
+  }
+  for (QScrollBar* bar : {List->verticalScrollBar(), List->horizontalScrollBar()})
+    EXPECT_NE(std::find(opaque.begin(), opaque.end(), bar), opaque.end())
+        << "the window paints under the bar first";
+}
+INSTANTIATE_TEST_SUITE_P(Looks, OpaqueWidgets, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Skin" : "BuiltIn"; });
 
 }  // namespace
