@@ -13,6 +13,7 @@
 #include <QDropEvent>
 #include <QHash>
 #include <QHeaderView>
+#include <QImage>
 #include <QItemSelection>
 #include <QMenu>
 #include <QMimeData>
@@ -21,6 +22,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QStyle>
 #include <QStyleOptionHeaderV2>
 #include <algorithm>
@@ -84,14 +86,70 @@ class TListHeader : public QHeaderView {
   }
 };
 
-// The list's scroll bars, opaque: their background is filled before the style draws them, so
-// a bar that changes (the vertical one with every row that goes) is painted alone, without
-// the window's bands and gradients under it first.
+// The list's scroll bars. They fill their own background before the style draws them, so they
+// are opaque: a bar that changes is painted alone, without the window's bands and gradients
+// under it first. The scroll area raises both bars each time it lays out its parts, which the
+// view does after every change of the rows; each raise makes the bar's area to be painted
+// again although nothing of it changed. So a bar keeps the picture it painted last and shows
+// it again while nothing it shows by has changed: its range, value, steps, size, look, and no
+// mouse on it (the style draws the part under the mouse, or pressed, apart).
 class TListScrollBar : public QScrollBar {
  public:
   explicit TListScrollBar(Qt::Orientation orientation) : QScrollBar(orientation) {
     setAutoFillBackground(true);
   }
+
+ protected:
+  bool event(QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::StyleChange:
+      case QEvent::PaletteChange:
+      case QEvent::EnabledChange:
+      case QEvent::ActivationChange:
+      case QEvent::Resize:
+      case QEvent::HoverEnter:
+      case QEvent::HoverLeave:
+      case QEvent::HoverMove:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Leave: FPictureValid = false; break;
+      default: break;
+    }
+    return QScrollBar::event(e);
+  }
+  void sliderChange(SliderChange change) override {
+    FPictureValid = false;
+    QScrollBar::sliderChange(change);
+  }
+  void paintEvent(QPaintEvent* e) override {
+    const bool mouseOn = underMouse() || isSliderDown() || QWidget::mouseGrabber() == this;
+    if (mouseOn || style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, this)) {
+      FPictureValid = false;
+      QScrollBar::paintEvent(e);
+      return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    if (!FPictureValid || FPicture.size() != size() * ratio || FPicture.devicePixelRatio() != ratio) {
+      // What the bar paints with no part of it under the mouse or pressed.
+      FPicture = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+      FPicture.setDevicePixelRatio(ratio);
+      QStyleOptionSlider option;
+      initStyleOption(&option);
+      option.subControls = QStyle::SC_All;
+      option.activeSubControls = QStyle::SC_None;
+      QPainter p(&FPicture);
+      p.fillRect(rect(), palette().brush(backgroundRole()));
+      style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &p, this);
+      FPictureValid = true;
+    }
+    QPainter p(this);
+    p.drawImage(0, 0, FPicture);
+  }
+
+ private:
+  QImage FPicture;
+  bool FPictureValid = false;
 };
 
 }  // namespace

@@ -556,4 +556,56 @@ TEST_P(OpaqueWidgets, CoverEveryPixelOfTheirOwn) {
 INSTANTIATE_TEST_SUITE_P(Looks, OpaqueWidgets, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Skin" : "BuiltIn"; });
 
+// The list's scroll bars show what a plain bar of the same range, value and look shows, also
+// after the list scrolled, lost rows or changed its colours.
+TEST_P(OpaqueWidgets, ScrollBarsShowWhatAPlainBarShows) {
+  for (int i = 0; i < 30; ++i) Form->AddFile(File("file" + std::to_string(i) + ".wav"));
+  PumpFor(30);
+  auto painted = [](QScrollBar* bar) {
+    QImage image(bar->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::magenta);
+    bar->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+  };
+  auto plainLike = [&](QScrollBar* bar) {
+    QScrollBar plain(bar->orientation(), List);
+    plain.hide();
+    plain.setAutoFillBackground(true);
+    plain.resize(bar->size());
+    plain.setRange(bar->minimum(), bar->maximum());
+    plain.setPageStep(bar->pageStep());
+    plain.setSingleStep(bar->singleStep());
+    plain.setValue(bar->value());
+    return painted(&plain);
+  };
+  const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+      {"at the start", [] {}},
+      {"scrolled to the end",
+       [&] { List->verticalScrollBar()->setValue(List->verticalScrollBar()->maximum()); }},
+      {"scrolled sideways",
+       [&] { List->horizontalScrollBar()->setValue(List->horizontalScrollBar()->maximum()); }},
+      {"ten rows fewer",
+       [&] {
+         for (int i = 0; i < 10; ++i) List->DeleteRow(0);
+       }},
+      {"other colours",
+       [&] {
+         QPalette palette = List->palette();
+         palette.setColor(QPalette::Button, QColor(0x20, 0x90, 0x30));
+         palette.setColor(QPalette::Window, QColor(0x90, 0x20, 0x30));
+         List->setPalette(palette);
+       }},
+  };
+  for (const auto& [name, step] : steps) {
+    SCOPED_TRACE(name);
+    step();
+    PumpFor(30);
+    for (QScrollBar* bar : {List->verticalScrollBar(), List->horizontalScrollBar()}) {
+      SCOPED_TRACE(bar->orientation() == Qt::Vertical ? "vertical" : "horizontal");
+      ASSERT_TRUE(bar->isVisible());
+      EXPECT_TRUE(painted(bar) == plainLike(bar));
+    }
+  }
+}
+
 }  // namespace
