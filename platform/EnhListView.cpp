@@ -138,9 +138,22 @@ class TListScrollBar : public QScrollBar {
       initStyleOption(&option);
       option.subControls = QStyle::SC_All;
       option.activeSubControls = QStyle::SC_None;
-      QPainter p(&FPicture);
-      p.fillRect(rect(), palette().brush(backgroundRole()));
-      style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &p, this);
+      // In bands of fewer lines than the raster engine hands to Qt's GUI thread pool (96), each
+      // drawn on a picture of its own that ends where the band ends: a tall bar drawn at once
+      // would wake the pool's threads for each of its blended lines.
+      QPainter picture(&FPicture);
+      picture.setCompositionMode(QPainter::CompositionMode_Source);
+      for (int top = 0; top < height(); top += kBandHeight) {
+        const int lines = std::min(kBandHeight, height() - top);
+        QImage band(QSize(width(), lines) * ratio, QImage::Format_ARGB32_Premultiplied);
+        band.setDevicePixelRatio(ratio);
+        QPainter p(&band);
+        p.translate(0, -top);
+        p.fillRect(rect(), palette().brush(backgroundRole()));
+        style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &p, this);
+        p.end();
+        picture.drawImage(0, top, band);
+      }
       FPictureValid = true;
     }
     QPainter p(this);
@@ -148,6 +161,7 @@ class TListScrollBar : public QScrollBar {
   }
 
  private:
+  static constexpr int kBandHeight = 64;
   QImage FPicture;
   bool FPictureValid = false;
 };
