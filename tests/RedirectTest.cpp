@@ -66,8 +66,12 @@ int Threads() { return CountEntries("/proc/self/task") + 1; }
 
 // Fields of /proc/<pid>/stat after the command name: index 0 is field 3 (state).
 std::vector<std::string> StatFields(pid_t pid) {
+  // One line. Read through the stream, which turns a read error into a failed stream: the
+  // process may end meanwhile (the read then fails with ESRCH), and a stream buffer iterator
+  // would let the buffer's exception escape.
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string all;
+  std::getline(in, all);
   if (all.rfind(')') == std::string::npos) return {};
   std::istringstream rest(all.substr(all.rfind(')') + 2));
   std::vector<std::string> fields;
