@@ -4,8 +4,9 @@
 // (their order alternating from round to round). It shows:
 //   - the whole batch's time against the loop's for N = 20 (start-up included), and per file
 //     from the difference of N = 20 and N = 2 (start-up cancelled out); target at most 1.05;
-//   - the program's own CPU: the CPU of Dremmit's process tree less the loop's (the same
-//     codec work), per file and as a share of a core while the batch runs; target well
+//   - the program's own CPU: the CPU of Dremmit's own process (all its threads, its codec
+//     children not counted), read from /proc when it has ended and before it is reaped, per
+//     file (N = 20 less N = 2) and as a share of a core while the batch runs; target well
 //     under 10 %.
 // Dremmit runs as a whole program, so this needs an X display and xclip:
 //
@@ -14,14 +15,17 @@
 // Both sides run the codec at idle priority (the batch does so itself, the loop through chrt);
 // note `uptime` with the figures.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -57,6 +61,44 @@ int Run(const std::string& command) {
   const int r = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   if (r != 0) std::fprintf(stderr, "failed (%d): %s\n", r, command.c_str());
   return r;
+}
+
+// Runs the program in the folder, its standard error thrown away, and returns its own CPU
+// seconds: those of its process alone, read from /proc once it has ended but before it is
+// reaped (in clock ticks, so a whole batch's figure is good to some 10 ms).
+double RunOwnCpu(const std::string& folder, const std::string& program, const std::vector<std::string>& args) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, STDERR_FILENO);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  if (pid < 0) return -1;
+  siginfo_t info{};
+  while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+  double own = -1;
+  if (FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r")) {
+    char line[4096] = {};
+    if (std::fgets(line, sizeof line, stat)) {
+      // The fields after the command name: state is field 3, utime and stime 14 and 15.
+      const char* rest = std::strrchr(line, ')');
+      unsigned long long utime = 0, stime = 0;
+      if (rest && std::sscanf(rest + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime,
+                              &stime) == 2)
+        own = static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    std::fclose(stat);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "failed: %s\n", program.c_str());
+  return own;
 }
 
 int CountFiles(const std::string& folder, const std::string& ext) {
@@ -113,7 +155,7 @@ int main(int argc, char** argv) {
   }
 
   struct Sample {
-    double wall, cpu;
+    double wall, cpu;  // cpu: the process tree's; for Dremmit its own process's alone
   };
   auto dremmit = [&](int n) {
     Run("rm -f '" + out + "'*.wav");
@@ -122,8 +164,7 @@ int main(int argc, char** argv) {
     WriteFile(root + "list.txt", list);
     Run("xclip -selection clipboard -i < '" + root + "list.txt'");
     Sample s{};
-    s.wall = Seconds([&] { Run("cd '" + root + "' && '" + prog + "Dremmit' -C 2>/dev/null"); });
-    s.cpu = gLastTreeCpu;
+    s.wall = Seconds([&] { s.cpu = RunOwnCpu(root, prog + "Dremmit", {"-C"}); });
     if (CountFiles(out, ".wav") != n) std::fprintf(stderr, "batch of %d: not every file was decoded\n", n);
     return s;
   };
@@ -148,8 +189,8 @@ int main(int argc, char** argv) {
         const bool loop = (side + r) % 2 == 0;
         const Sample s = loop ? shell(n) : dremmit(n);
         samples[{loop ? "shell" : "dremmit", n}].push_back(s);
-        std::printf("round %d  %-8s N=%2d  %.3f s, tree CPU %.3f s\n", r + 1, loop ? "shell" : "dremmit", n,
-                    s.wall, s.cpu);
+        std::printf("round %d  %-8s N=%2d  %.3f s, %s CPU %.3f s\n", r + 1, loop ? "shell" : "dremmit", n,
+                    s.wall, loop ? "tree" : "own", s.cpu);
         std::fflush(stdout);
       }
     }
@@ -162,9 +203,7 @@ int main(int argc, char** argv) {
   const double wholeShell = sum("shell", kMany, false), wholeDremmit = sum("dremmit", kMany, false);
   const double perShell = (wholeShell - sum("shell", kFew, false)) / (kMany - kFew);
   const double perDremmit = (wholeDremmit - sum("dremmit", kFew, false)) / (kMany - kFew);
-  const double ownMany = sum("dremmit", kMany, true) - sum("shell", kMany, true);
-  const double ownFew = sum("dremmit", kFew, true) - sum("shell", kFew, true);
-  const double ownPerFile = (ownMany - ownFew) / (kMany - kFew);
+  const double ownPerFile = (sum("dremmit", kMany, true) - sum("dremmit", kFew, true)) / (kMany - kFew);
   std::printf("\nload: ");
   std::fflush(stdout);
   Run("uptime");
