@@ -1,5 +1,6 @@
 #include "platform/Classes.h"
 #include "platform/SysUtils.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -72,12 +73,7 @@ TEST(TStringList, SaveReplacesWhatTheFileHeld) {
   QTemporaryDir dir;
   const std::string file = dir.path().toStdString() + "/Lorvane.lst";
   const std::string other = dir.path().toStdString() + "/other.lst";
-  const auto read = [](const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  };
+  const auto read = testsupport::ReadAll;
   const struct {
     std::string before, text;
   } cases[] = {

@@ -162,6 +162,21 @@ class RedirectTest : public ::testing::Test {
     R->SetCommandLine(line);
     R->Execute();
   }
+  // Starts a child that writes "X" to standard error, then waits for a file in `dir` and runs
+  // `rest`. The hand-over of the "X" makes the file and holds the worker there until the child
+  // has run the rest and ended (without reaping it), so the rest is in the pipes at its end.
+  void StartHeldAfterFirstChunk(const QTemporaryDir& dir, const std::vector<std::string>& rest) {
+    const std::string flag = dir.path().toStdString() + "/go";
+    std::vector<std::string> actions{"err:X", "waitfile:" + flag};
+    actions.insert(actions.end(), rest.begin(), rest.end());
+    Start(HelperCommand(actions));
+    onErrorData = [flag, pid = R->ProcessHandle()](const std::string& chunk) {
+      if (chunk != "X") return;
+      std::ofstream{flag};
+      siginfo_t info;
+      waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+    };
+  }
   void Run(const std::string& line) {
     Start(line);
     ASSERT_TRUE(RunUntil([this] { return !R->Active(); })) << line;
@@ -539,17 +554,7 @@ TEST_F(RedirectTest, AStatusThatCannotBeReadIsUnknown) {
 // child wrote its error text first.
 TEST_F(RedirectTest, StandardOutputBeforeStandardErrorInOnePass) {
   QTemporaryDir dir;
-  const std::string flag = dir.path().toStdString() + "/go";
-  Start(HelperCommand({"err:X", "waitfile:" + flag, "err:E", "out:O"}));
-  const pid_t pid = R->ProcessHandle();
-  onErrorData = [&](const std::string& chunk) {
-    if (chunk != "X") return;
-    std::ofstream{flag};
-    // Hold the worker in this hand-over until the child has written both and ended
-    // (without reaping it).
-    siginfo_t info;
-    waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-  };
+  StartHeldAfterFirstChunk(dir, {"err:E", "out:O"});
   ASSERT_TRUE(RunUntil([this] { return !R->Active(); }));
   EXPECT_EQ(events, (std::vector<Event>{{'e', "X"}, {'o', "O"}, {'e', "E"}, {'t', ""}}));
 }
@@ -559,15 +564,7 @@ TEST_F(RedirectTest, StandardOutputBeforeStandardErrorInOnePass) {
 // run is not held up by it.
 TEST_F(RedirectTest, OutputLeftAtTheEndComesInTheSameDispatchAsTheEnd) {
   QTemporaryDir dir;
-  const std::string flag = dir.path().toStdString() + "/go";
-  Start(HelperCommand({"err:X", "waitfile:" + flag, "out:O", "err:E"}));
-  const pid_t pid = R->ProcessHandle();
-  onErrorData = [&](const std::string& chunk) {
-    if (chunk != "X") return;
-    std::ofstream{flag};
-    siginfo_t info;
-    waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-  };
+  StartHeldAfterFirstChunk(dir, {"out:O", "err:E"});
   onData = [&](const std::string&) { QTimer::singleShot(0, [&] { events.push_back({'p', ""}); }); };
   ASSERT_TRUE(RunUntil([this] { return !R->Active() && events.size() == 5; }));
   EXPECT_EQ(events, (std::vector<Event>{{'e', "X"}, {'o', "O"}, {'e', "E"}, {'t', ""}, {'p', ""}}));
