@@ -1,7 +1,6 @@
 #include "platform/CpuPartition.h"
 
 #include <dirent.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdlib>
