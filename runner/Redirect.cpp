@@ -210,6 +210,30 @@ int32_t WidenOutputPipe(int readEnd) {
   return size > 0 ? size : 65536;
 }
 
+// The child is created on its CPUs rather than moved there after its start (it would start,
+// and exec, on the caller's CPU and then lose what it had in the caches): for the time of the
+// spawn the calling thread takes the child's CPUs, which a child inherits, and then gets its
+// own back. No CPUs given: nothing changes.
+class TChildCpuScope {
+ public:
+  explicit TChildCpuScope(const std::vector<int>& ChildCpus) {
+    if (ChildCpus.empty() || sched_getaffinity(0, sizeof FOwn, &FOwn) != 0) return;
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    for (const int cpu : ChildCpus) CPU_SET(cpu, &cpus);
+    FChanged = sched_setaffinity(0, sizeof cpus, &cpus) == 0;
+  }
+  ~TChildCpuScope() {
+    if (FChanged) sched_setaffinity(0, sizeof FOwn, &FOwn);
+  }
+  TChildCpuScope(const TChildCpuScope&) = delete;
+  TChildCpuScope& operator=(const TChildCpuScope&) = delete;
+
+ private:
+  cpu_set_t FOwn{};
+  bool FChanged = false;
+};
+
 }  // namespace
 
 // ---- TRedirector ------------------------------------------------------------------------
@@ -317,6 +341,7 @@ void TRedirector::CreateProcess(TRedirectorProcess& P) {
 
   char* const* envp = Environment ? Environment : environ;
   pid_t pid = 0;
+  const TChildCpuScope cpus(ChildCpus);
   const int rc = search ? posix_spawnp(&pid, program.c_str(), &s.actions, &s.attr, argv.data(), envp)
                         : posix_spawn(&pid, program.c_str(), &s.actions, &s.attr, argv.data(), envp);
   if (rc != 0) ErrorWithLastError("Error creating process : ", rc);
@@ -325,12 +350,6 @@ void TRedirector::CreateProcess(TRedirectorProcess& P) {
   P.PidFd = static_cast<int>(syscall(SYS_pidfd_open, P.Pid, 0));
   if (P.PidFd < 0) ErrorWithLastError("Error creating process : ", errno);
 
-  if (!ChildCpus.empty()) {
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    for (const int cpu : ChildCpus) CPU_SET(cpu, &cpus);
-    sched_setaffinity(P.Pid, sizeof cpus, &cpus);
-  }
   // Best effort, without error when not permitted. posix_spawn's attributes know no
   // SCHED_IDLE and no nice value, so the child gets them right after its start.
   sched_param param{};

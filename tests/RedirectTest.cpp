@@ -388,6 +388,7 @@ TEST_F(RedirectTest, ChildRunsOnTheCpusItIsGiven) {
     R->ChildCpus = given;
     Start(HelperCommand({"sleep:20000"}));
     EXPECT_EQ(childCpus(), given.empty() ? ownCpus : given);
+    EXPECT_EQ(testsupport::AllowedCpus(0), ownCpus) << "the caller keeps its own CPUs";
     R->Terminate();
     ASSERT_TRUE(RunUntil([this] { return !R->Active(); }));
   }
