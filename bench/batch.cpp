@@ -11,11 +11,15 @@
 //   4. the gap from one codec's exit to the next one's start, with the test's fake codec
 //      stamping the clock at its start and at its end: a list of 100 rows and one of 10,000
 //      rows against the loop's (targets: within 1 ms of the loop's, and the 10,000-row gap at
-//      most 1.2 x the 100-row gap).
+//      most 1.2 x the 100-row gap);
+//   5. the codec's own CPU per file on each side, and the time each side spends outside it:
+//      the host's speed drifts within seconds, and a round's ratio with it, while what a side
+//      adds to the codec's time does not (a codec that is slowed shows in the first, one that
+//      waits in the second).
 //
 // Run by hand (needs sox and lame):  build/bench/bench_batch [rounds] [long-files]
 //   rounds (default 3) per figure; long-files (default 20) the number of 30 s files, 0 skips them;
-//   a third argument "gap" measures the gap alone.
+//   a third argument "gap" measures the gap alone, "encode" the batches alone.
 // The codec runs at idle priority on both sides (the batch does so itself, the loop through
 // chrt), so a busy machine slows both alike; note `uptime` with the figures.
 #include <QApplication>
@@ -74,6 +78,13 @@ int Run(const std::string& command) {
 double ThreadCpuSeconds() {
   rusage u{};
   getrusage(RUSAGE_THREAD, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU time of the ended and reaped children (the codec's runs, and the loop's shell with them).
+double ChildrenCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_CHILDREN, &u);
   return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
@@ -234,6 +245,8 @@ struct Figures {
   double lorvane = 0, shell = 0;  // summed over the rounds
   std::vector<double> ratios;     // per round
   std::vector<double> cpuMsPerFile;
+  double fileCount = 1;
+  double lorvaneCodecCpu = 0, shellCodecCpu = 0;  // the children's CPU, summed over the rounds
   std::vector<double> poolWakesPerFile;
   std::vector<double> delaysMs;
   std::map<std::string, double> byKindMs;                        // main-thread time per file by kind of event
@@ -248,6 +261,7 @@ int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   const int longFiles = argc > 2 ? std::max(0, std::atoi(argv[2])) : 20;
   const bool gapOnly = argc > 3 && std::string(argv[3]) == "gap";
+  const bool encodeOnly = argc > 3 && std::string(argv[3]) == "encode";
 
   QTemporaryDir tmp;
   const std::string root = tmp.path().toStdString() + "/";
@@ -347,18 +361,27 @@ int main(int argc, char** argv) {
 
   auto encode = [&](const char* title, const std::vector<std::string>& files) {
     Figures f;
+    f.fileCount = static_cast<double>(files.size());
     for (int r = 0; r < rounds; ++r) {
       double l = 0, s = 0;
+      double lc = 0, sc = 0;  // the codec's CPU on each side
       for (int side = 0; side < 2; ++side) {
-        if ((side + r) % 2 == 0)
+        const double children0 = ChildrenCpuSeconds();
+        if ((side + r) % 2 == 0) {
           s = shell(lame, switches, files, files.size());
-        else
+          sc = ChildrenCpuSeconds() - children0;
+        } else {
           l = lorvane(files, f);
+          lc = ChildrenCpuSeconds() - children0;
+        }
       }
       f.lorvane += l;
       f.shell += s;
+      f.lorvaneCodecCpu += lc;
+      f.shellCodecCpu += sc;
       f.ratios.push_back(l / s);
-      std::printf("  %s round %d: loop %.3f s, Lorvane %.3f s, ratio %.3f\n", title, r + 1, s, l, l / s);
+      std::printf("  %s round %d: loop %.3f s, Lorvane %.3f s, ratio %.3f (codec CPU %.3f)\n", title, r + 1, s,
+                  l, l / s, lc / sc);
       std::fflush(stdout);
     }
     return f;
@@ -428,7 +451,7 @@ int main(int argc, char** argv) {
     return GapsMs(stamps, kGapRuns);
   };
   std::map<std::string, std::vector<double>> gaps;
-  for (int r = 0; r < rounds; ++r) {
+  for (int r = 0; r < (encodeOnly ? 0 : rounds); ++r) {
     for (int side = 0; side < 3; ++side) {
       std::vector<double> g;
       const char* name = "";
@@ -464,6 +487,14 @@ int main(int argc, char** argv) {
         title.c_str(), rounds, f.shell, f.lorvane, f.lorvane / f.shell, Percentile(f.ratios, 0.5));
     std::printf("  main-thread CPU per file: median %.2f ms (target <= 2 ms + progress)\n",
                 Percentile(f.cpuMsPerFile, 0.5));
+    // Over many rounds the codec's CPU is the same on both sides (the same work); the ratio at
+    // equal codec speed counts the loop's codec time on both sides.
+    const double perFile = 1000 / rounds / f.fileCount;
+    const double lorvaneOutside = f.lorvane - f.lorvaneCodecCpu, shellOutside = f.shell - f.shellCodecCpu;
+    std::printf("  codec CPU per file: loop %.2f ms, Lorvane %.2f ms (%.3f x)\n", f.shellCodecCpu * perFile,
+                f.lorvaneCodecCpu * perFile, f.lorvaneCodecCpu / f.shellCodecCpu);
+    std::printf("  time outside the codec per file: loop %.2f ms, Lorvane %.2f ms; ratio at equal codec speed %.3f\n",
+                shellOutside * perFile, lorvaneOutside * perFile, (lorvaneOutside + f.shellCodecCpu) / f.shell);
     std::printf("  Qt's GUI thread pool woken: median %.1f times a file\n",
                 Percentile(f.poolWakesPerFile, 0.5));
     std::printf("  main-thread round trip: p50 %.2f ms, p99 %.2f ms, max %.2f ms (target p99 < 16 ms)\n",
