@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/AppException.h"
@@ -100,6 +102,23 @@ struct TRedirectorProcess {
     status.KilledByUs = !status.Unknown && KillSent && status.Signal == SIGKILL;
     status.Aborted = Aborted;
     return status;
+  }
+
+  // The CPU the ended, unreaped process ran on last; -1 when it cannot be read.
+  int LastCpu() const {
+    char path[32], text[1024];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(Pid));
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    const ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (n <= 0) return -1;
+    text[n] = '\0';
+    // The fields after the name, which may hold anything, start at its last ")"; the CPU is
+    // the 37th of them.
+    const char* field = std::strrchr(text, ')');
+    for (int i = 0; field && i < 37; ++i) field = std::strchr(field + 1, ' ');
+    return field ? std::atoi(field + 1) : -1;
   }
 
   // Closes the pipes, reaps the ended process and closes its pidfd: Active turns false.
@@ -210,29 +229,24 @@ int32_t WidenOutputPipe(int readEnd) {
   return size > 0 ? size : 65536;
 }
 
-// The child is created on its CPUs rather than moved there after its start (it would start,
-// and exec, on the caller's CPU and then lose what it had in the caches): for the time of the
-// spawn the calling thread takes the child's CPUs, which a child inherits, and then gets its
-// own back. No CPUs given: nothing changes.
-class TChildCpuScope {
- public:
-  explicit TChildCpuScope(const std::vector<int>& ChildCpus) {
-    if (ChildCpus.empty() || sched_getaffinity(0, sizeof FOwn, &FOwn) != 0) return;
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    for (const int cpu : ChildCpus) CPU_SET(cpu, &cpus);
-    FChanged = sched_setaffinity(0, sizeof cpus, &cpus) == 0;
+// Moves the child to its CPUs, starting on `First` when that is one of them. The spawn has made
+// it exec on the caller's CPU, where it waits while the caller runs, so it leaves before it has
+// run a line of its own. (Moving the caller to the child's CPUs for the spawn instead cost two
+// migrations of the caller and a wake of a CPU that may be asleep, before the child could
+// start.) No CPUs given: nothing changes.
+void MoveToCpus(pid_t Pid, const std::vector<int>& Cpus, int First) {
+  if (Cpus.empty()) return;
+  cpu_set_t set;
+  if (std::find(Cpus.begin(), Cpus.end(), First) != Cpus.end()) {
+    // Queued there, it stays when the mask widens: a task only moves off a CPU its mask leaves.
+    CPU_ZERO(&set);
+    CPU_SET(First, &set);
+    sched_setaffinity(Pid, sizeof set, &set);
   }
-  ~TChildCpuScope() {
-    if (FChanged) sched_setaffinity(0, sizeof FOwn, &FOwn);
-  }
-  TChildCpuScope(const TChildCpuScope&) = delete;
-  TChildCpuScope& operator=(const TChildCpuScope&) = delete;
-
- private:
-  cpu_set_t FOwn{};
-  bool FChanged = false;
-};
+  CPU_ZERO(&set);
+  for (const int cpu : Cpus) CPU_SET(cpu, &set);
+  sched_setaffinity(Pid, sizeof set, &set);
+}
 
 }  // namespace
 
@@ -340,21 +354,38 @@ void TRedirector::CreateProcess(TRedirectorProcess& P) {
   Check(posix_spawnattr_setflags(&s.attr, flags));
 
   char* const* envp = Environment ? Environment : environ;
+  const auto spawn = [&](pid_t& pid) {
+    return search ? posix_spawnp(&pid, program.c_str(), &s.actions, &s.attr, argv.data(), envp)
+                  : posix_spawn(&pid, program.c_str(), &s.actions, &s.attr, argv.data(), envp);
+  };
+  // An idle child is made idle before its exec: at normal priority it would run its start on
+  // our CPU and keep us waiting there, and it is to be moved to its own CPUs first.
+  sched_param param{};
+  bool idleAtStart = false;
+  if (FInitialPriority == ppIdle && posix_spawnattr_setschedpolicy(&s.attr, SCHED_IDLE) == 0 &&
+      posix_spawnattr_setschedparam(&s.attr, &param) == 0)
+    idleAtStart = posix_spawnattr_setflags(&s.attr, static_cast<short>(flags | POSIX_SPAWN_SETSCHEDULER)) == 0;
   pid_t pid = 0;
-  const TChildCpuScope cpus(ChildCpus);
-  const int rc = search ? posix_spawnp(&pid, program.c_str(), &s.actions, &s.attr, argv.data(), envp)
-                        : posix_spawn(&pid, program.c_str(), &s.actions, &s.attr, argv.data(), envp);
+  int rc = spawn(pid);
+  if (rc != 0 && idleAtStart) {
+    // Where the policy cannot be set from the child, it is set afterwards, as for the others.
+    idleAtStart = false;
+    Check(posix_spawnattr_setflags(&s.attr, flags));
+    rc = spawn(pid);
+  }
   if (rc != 0) ErrorWithLastError("Error creating process : ", rc);
   P.Pid = pid;
 
+  MoveToCpus(P.Pid, ChildCpus, FLastChildCpu);
   P.PidFd = static_cast<int>(syscall(SYS_pidfd_open, P.Pid, 0));
   if (P.PidFd < 0) ErrorWithLastError("Error creating process : ", errno);
 
-  // Best effort, without error when not permitted. posix_spawn's attributes know no
-  // SCHED_IDLE and no nice value, so the child gets them right after its start.
-  sched_param param{};
+  // Best effort, without error when not permitted. posix_spawn's attributes know no nice
+  // value, so the child gets it right after its start.
   switch (FInitialPriority) {
-    case ppIdle: sched_setscheduler(P.Pid, SCHED_IDLE, &param); break;
+    case ppIdle:
+      if (!idleAtStart) sched_setscheduler(P.Pid, SCHED_IDLE, &param);
+      break;
     case ppHigh: setpriority(PRIO_PROCESS, static_cast<id_t>(P.Pid), -10); break;
     case ppRealTime:
       param.sched_priority = sched_get_priority_min(SCHED_FIFO);
@@ -410,6 +441,7 @@ void TRedirector::ProcessTerminated() {
   const std::shared_ptr<TRedirectorProcess> P = FProcess;
   P->Stop.Set();
   FExitStatus = P->QueryExitStatus();
+  if (!ChildCpus.empty()) FLastChildCpu = P->LastCpu();
   const TNotifyEvent handler = OnTerminated;
   const std::function<void()> released = OnReleased;
   std::exception_ptr error;
