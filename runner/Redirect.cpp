@@ -229,20 +229,39 @@ int32_t WidenOutputPipe(int readEnd) {
   return size > 0 ? size : 65536;
 }
 
-// Moves the child to its CPUs, starting on `First` when that is one of them. The spawn has made
-// it exec on the caller's CPU, where it waits while the caller runs, so it leaves before it has
-// run a line of its own. (Moving the caller to the child's CPUs for the spawn instead cost two
-// migrations of the caller and a wake of a CPU that may be asleep, before the child could
-// start.) No CPUs given: nothing changes.
-void MoveToCpus(pid_t Pid, const std::vector<int>& Cpus, int First) {
+// For the time of a spawn the calling thread takes the CPU the last child ended on, or all of
+// the child's CPUs when that is not known, and a child inherits them: it is created and execs
+// there, where the last child left its caches and its freed memory warm. Created on the
+// caller's CPU and moved afterwards, it kept the caller waiting there (an idle child that
+// execs is not always preempted when the caller wakes) and ran several percent slower. No CPUs
+// given: nothing changes.
+class TChildCpuScope {
+ public:
+  TChildCpuScope(const std::vector<int>& ChildCpus, int First) {
+    if (ChildCpus.empty() || sched_getaffinity(0, sizeof FOwn, &FOwn) != 0) return;
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    if (std::find(ChildCpus.begin(), ChildCpus.end(), First) != ChildCpus.end())
+      CPU_SET(First, &cpus);
+    else
+      for (const int cpu : ChildCpus) CPU_SET(cpu, &cpus);
+    FChanged = sched_setaffinity(0, sizeof cpus, &cpus) == 0;
+  }
+  ~TChildCpuScope() {
+    if (FChanged) sched_setaffinity(0, sizeof FOwn, &FOwn);
+  }
+  TChildCpuScope(const TChildCpuScope&) = delete;
+  TChildCpuScope& operator=(const TChildCpuScope&) = delete;
+
+ private:
+  cpu_set_t FOwn{};
+  bool FChanged = false;
+};
+
+// Lets the child use all of its CPUs; where it runs, it stays. No CPUs given: nothing changes.
+void WidenToCpus(pid_t Pid, const std::vector<int>& Cpus) {
   if (Cpus.empty()) return;
   cpu_set_t set;
-  if (std::find(Cpus.begin(), Cpus.end(), First) != Cpus.end()) {
-    // Queued there, it stays when the mask widens: a task only moves off a CPU its mask leaves.
-    CPU_ZERO(&set);
-    CPU_SET(First, &set);
-    sched_setaffinity(Pid, sizeof set, &set);
-  }
   CPU_ZERO(&set);
   for (const int cpu : Cpus) CPU_SET(cpu, &set);
   sched_setaffinity(Pid, sizeof set, &set);
@@ -358,25 +377,28 @@ void TRedirector::CreateProcess(TRedirectorProcess& P) {
     return search ? posix_spawnp(&pid, program.c_str(), &s.actions, &s.attr, argv.data(), envp)
                   : posix_spawn(&pid, program.c_str(), &s.actions, &s.attr, argv.data(), envp);
   };
-  // An idle child is made idle before its exec: at normal priority it would run its start on
-  // our CPU and keep us waiting there, and it is to be moved to its own CPUs first.
+  // An idle child is idle from its first instruction on: it never competes at normal priority.
   sched_param param{};
   bool idleAtStart = false;
   if (FInitialPriority == ppIdle && posix_spawnattr_setschedpolicy(&s.attr, SCHED_IDLE) == 0 &&
       posix_spawnattr_setschedparam(&s.attr, &param) == 0)
     idleAtStart = posix_spawnattr_setflags(&s.attr, static_cast<short>(flags | POSIX_SPAWN_SETSCHEDULER)) == 0;
   pid_t pid = 0;
-  int rc = spawn(pid);
-  if (rc != 0 && idleAtStart) {
-    // Where the policy cannot be set from the child, it is set afterwards, as for the others.
-    idleAtStart = false;
-    Check(posix_spawnattr_setflags(&s.attr, flags));
+  int rc;
+  {
+    const TChildCpuScope cpus(ChildCpus, FLastChildCpu);
     rc = spawn(pid);
+    if (rc != 0 && idleAtStart) {
+      // Where the policy cannot be set from the child, it is set afterwards, as for the others.
+      idleAtStart = false;
+      Check(posix_spawnattr_setflags(&s.attr, flags));
+      rc = spawn(pid);
+    }
   }
   if (rc != 0) ErrorWithLastError("Error creating process : ", rc);
   P.Pid = pid;
 
-  MoveToCpus(P.Pid, ChildCpus, FLastChildCpu);
+  WidenToCpus(P.Pid, ChildCpus);
   P.PidFd = static_cast<int>(syscall(SYS_pidfd_open, P.Pid, 0));
   if (P.PidFd < 0) ErrorWithLastError("Error creating process : ", errno);
 
