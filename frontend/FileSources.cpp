@@ -265,7 +265,12 @@ void TFormMain::SaveFileList() {
     return;
   FListSavedGeneration = UINT64_MAX;
   SaveTextToFile(FileName, ListFileImage());
-  TIniFile(IniFileName()).EraseSection("Files");
+  const std::string Ini = IniFileName();
+  const TFileStamp IniNow = FileStamp(Ini);
+  if (!IniNow.Exists || IniNow != FIniWithoutLegacyList) {
+    TIniFile(Ini).EraseSection("Files");
+    FIniWithoutLegacyList = FileStamp(Ini);
+  }
   FListSavedGeneration = ListViewFiles->Generation();
   FListSavedStamp = FileStamp(FileName);
 }

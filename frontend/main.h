@@ -210,6 +210,10 @@ class TFormMain : public QWidget {
   // save that would write the same bytes to the unchanged file is skipped.
   uint64_t FListSavedGeneration = UINT64_MAX;
   TFileStamp FListSavedStamp;
+  // The settings file as it stood once a save had erased its legacy list section: while that
+  // regular file stands so, there is nothing to erase (reading it to find out took most of a
+  // save).
+  TFileStamp FIniWithoutLegacyList;
   // ===== end FileSources.cpp =====
 
   // ===== Batch.cpp (shared) and encoder/Batch.cpp, decoder/Batch.cpp (variants) =====
