@@ -229,6 +229,13 @@ int32_t WidenOutputPipe(int readEnd) {
   return size > 0 ? size : 65536;
 }
 
+cpu_set_t CpuSetOf(const std::vector<int>& Cpus) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (const int cpu : Cpus) CPU_SET(cpu, &set);
+  return set;
+}
+
 // For the time of a spawn the calling thread takes the CPU the last child ended on, or all of
 // the child's CPUs when that is not known, and a child inherits them: it is created and execs
 // there, where the last child left its caches and its freed memory warm. Created on the
@@ -239,12 +246,8 @@ class TChildCpuScope {
  public:
   TChildCpuScope(const std::vector<int>& ChildCpus, int First) {
     if (ChildCpus.empty() || sched_getaffinity(0, sizeof FOwn, &FOwn) != 0) return;
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    if (std::find(ChildCpus.begin(), ChildCpus.end(), First) != ChildCpus.end())
-      CPU_SET(First, &cpus);
-    else
-      for (const int cpu : ChildCpus) CPU_SET(cpu, &cpus);
+    const bool known = std::find(ChildCpus.begin(), ChildCpus.end(), First) != ChildCpus.end();
+    const cpu_set_t cpus = CpuSetOf(known ? std::vector<int>{First} : ChildCpus);
     FChanged = sched_setaffinity(0, sizeof cpus, &cpus) == 0;
   }
   ~TChildCpuScope() {
@@ -261,9 +264,7 @@ class TChildCpuScope {
 // Lets the child use all of its CPUs; where it runs, it stays. No CPUs given: nothing changes.
 void WidenToCpus(pid_t Pid, const std::vector<int>& Cpus) {
   if (Cpus.empty()) return;
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  for (const int cpu : Cpus) CPU_SET(cpu, &set);
+  const cpu_set_t set = CpuSetOf(Cpus);
   sched_setaffinity(Pid, sizeof set, &set);
 }
 
