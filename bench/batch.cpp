@@ -74,17 +74,11 @@ int Run(const std::string& command) {
   return r;
 }
 
-// CPU time of the calling thread.
-double ThreadCpuSeconds() {
+// CPU time, user and system: of the calling thread (RUSAGE_THREAD), or of the ended and reaped
+// children (RUSAGE_CHILDREN: the codec's runs, and the loop's shell with them).
+double CpuSeconds(int who) {
   rusage u{};
-  getrusage(RUSAGE_THREAD, &u);
-  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-// CPU time of the ended and reaped children (the codec's runs, and the loop's shell with them).
-double ChildrenCpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_CHILDREN, &u);
+  getrusage(who, &u);
   return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
@@ -323,7 +317,7 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     pinger.DelaysMs.clear();
     pinger.Start();
-    const double cpu0 = ThreadCpuSeconds();
+    const double cpu0 = CpuSeconds(RUSAGE_THREAD);
     const long wakes0 = PoolThreadWakes();
     app.TotalMs.clear();
     app.PaintMs.clear();
@@ -339,7 +333,7 @@ int main(int argc, char** argv) {
       f.paintCount[cls] += app.PaintCount[cls] * share;
       f.tallCount[cls] += app.TallCount[cls] * share;
     }
-    f.cpuMsPerFile.push_back((ThreadCpuSeconds() - cpu0) * 1000 / static_cast<double>(files.size()));
+    f.cpuMsPerFile.push_back((CpuSeconds(RUSAGE_THREAD) - cpu0) * 1000 / static_cast<double>(files.size()));
     f.poolWakesPerFile.push_back(static_cast<double>(PoolThreadWakes() - wakes0) /
                                  static_cast<double>(files.size()));
     pinger.Stop();
@@ -366,13 +360,13 @@ int main(int argc, char** argv) {
       double l = 0, s = 0;
       double lc = 0, sc = 0;  // the codec's CPU on each side
       for (int side = 0; side < 2; ++side) {
-        const double children0 = ChildrenCpuSeconds();
+        const double children0 = CpuSeconds(RUSAGE_CHILDREN);
         if ((side + r) % 2 == 0) {
           s = shell(lame, switches, files, files.size());
-          sc = ChildrenCpuSeconds() - children0;
+          sc = CpuSeconds(RUSAGE_CHILDREN) - children0;
         } else {
           l = lorvane(files, f);
-          lc = ChildrenCpuSeconds() - children0;
+          lc = CpuSeconds(RUSAGE_CHILDREN) - children0;
         }
       }
       f.lorvane += l;
