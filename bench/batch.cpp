@@ -17,9 +17,11 @@
 //      adds to the codec's time does not (a codec that is slowed shows in the first, one that
 //      waits in the second).
 //
-// Run by hand (needs sox and lame):  build/bench/bench_batch [rounds] [long-files]
+// Run by hand (needs sox and lame):  build/bench/bench_batch [rounds] [long-files] [words...]
 //   rounds (default 3) per figure; long-files (default 20) the number of 30 s files, 0 skips them;
-//   a third argument "gap" measures the gap alone, "encode" the batches alone.
+//   the words: "gap" measures the gap alone, "encode" the batches alone; "busy" holds the whole
+//   run (both sides) to two CPUs with a normal-priority busy loop on one of them, as beside
+//   another program at work; "onecpu" holds it to one CPU.
 // The codec runs at idle priority on both sides (the batch does so itself, the loop through
 // chrt), so a busy machine slows both alike; note `uptime` with the figures.
 #include <QApplication>
@@ -47,6 +49,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "bench/Conditions.h"
 #include "encoder/EncoderOptions.h"
 #include "frontend/globals.h"
 #include "frontend/main.h"
@@ -251,11 +254,15 @@ struct Figures {
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  TimingApplication app(argc, argv);
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   const int longFiles = argc > 2 ? std::max(0, std::atoi(argv[2])) : 20;
-  const bool gapOnly = argc > 3 && std::string(argv[3]) == "gap";
-  const bool encodeOnly = argc > 3 && std::string(argv[3]) == "encode";
+  const auto word = [&](const char* w) {
+    return std::find(argv + std::min(argc, 3), argv + argc, std::string(w)) != argv + argc;
+  };
+  const bool gapOnly = word("gap"), encodeOnly = word("encode");
+  TBenchConditions conditions;
+  if (!conditions.Set(argc, argv, 3)) return 1;
+  TimingApplication app(argc, argv);
 
   QTemporaryDir tmp;
   const std::string root = tmp.path().toStdString() + "/";
@@ -374,8 +381,8 @@ int main(int argc, char** argv) {
       f.lorvaneCodecCpu += lc;
       f.shellCodecCpu += sc;
       f.ratios.push_back(l / s);
-      std::printf("  %s round %d: loop %.3f s, Lorvane %.3f s, ratio %.3f (codec CPU %.3f)\n", title, r + 1, s,
-                  l, l / s, lc / sc);
+      std::printf("  %s round %d: loop %.3f s, Lorvane %.3f s, ratio %.3f (codec CPU %.3f)\n", title, r + 1,
+                  s, l, l / s, lc / sc);
       std::fflush(stdout);
     }
     return f;
@@ -487,8 +494,9 @@ int main(int argc, char** argv) {
     const double lorvaneOutside = f.lorvane - f.lorvaneCodecCpu, shellOutside = f.shell - f.shellCodecCpu;
     std::printf("  codec CPU per file: loop %.2f ms, Lorvane %.2f ms (%.3f x)\n", f.shellCodecCpu * perFile,
                 f.lorvaneCodecCpu * perFile, f.lorvaneCodecCpu / f.shellCodecCpu);
-    std::printf("  time outside the codec per file: loop %.2f ms, Lorvane %.2f ms; ratio at equal codec speed %.3f\n",
-                shellOutside * perFile, lorvaneOutside * perFile, (lorvaneOutside + f.shellCodecCpu) / f.shell);
+    std::printf(
+        "  time outside the codec per file: loop %.2f ms, Lorvane %.2f ms; ratio at equal codec speed %.3f\n",
+        shellOutside * perFile, lorvaneOutside * perFile, (lorvaneOutside + f.shellCodecCpu) / f.shell);
     std::printf("  Qt's GUI thread pool woken: median %.1f times a file\n",
                 Percentile(f.poolWakesPerFile, 0.5));
     std::printf("  main-thread round trip: p50 %.2f ms, p99 %.2f ms, max %.2f ms (target p99 < 16 ms)\n",

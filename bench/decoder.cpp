@@ -10,7 +10,9 @@
 //     under 10 %.
 // Dremmit runs as a whole program, so this needs an X display and xclip:
 //
-//   xvfb-run -a build/bench/bench_decoder [rounds]     (needs sox, lame, xclip)
+//   xvfb-run -a build/bench/bench_decoder [rounds] [busy|onecpu]     (needs sox, lame, xclip)
+//   "busy" holds the whole run (both sides) to two CPUs with a normal-priority busy loop on one
+//   of them; "onecpu" holds it to one CPU.
 //   BENCH_DREMMIT=/path/to/Dremmit ... measures another build of the program.
 // Both sides run the codec at idle priority (the batch does so itself, the loop through chrt);
 // note `uptime` with the figures.
@@ -24,6 +26,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "bench/Conditions.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -89,8 +93,8 @@ double RunOwnCpu(const std::string& folder, const std::string& program, const st
       // The fields after the command name: state is field 3, utime and stime 14 and 15.
       const char* rest = std::strrchr(line, ')');
       unsigned long long utime = 0, stime = 0;
-      if (rest && std::sscanf(rest + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime,
-                              &stime) == 2)
+      if (rest &&
+          std::sscanf(rest + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) == 2)
         own = static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
     }
     std::fclose(stat);
@@ -128,6 +132,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  TBenchConditions conditions;
+  if (!conditions.Set(argc, argv, 2)) return 1;
   char pattern[] = "/tmp/bench_decoder.XXXXXX";
   if (!mkdtemp(pattern)) return 1;
   const std::string root = std::string(pattern) + "/";

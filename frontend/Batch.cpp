@@ -26,7 +26,6 @@
 #include "platform/AppException.h"
 #include "platform/Application.h"
 #include "platform/CommandLine.h"
-#include "platform/CpuPartition.h"
 #include "platform/EnhListView.h"
 #include "platform/Shell.h"
 #include "platform/Skin.h"
@@ -114,10 +113,7 @@ bool TFormMain::CheckOverwrite(const std::string& Ext) {
 void TFormMain::EncodeFiles() {
   // Closing the window inside the batch loop ends the program only after the batch's end.
   const TNestedLoopScope Scope;
-  // The idle-priority codec runs on CPUs of its own, where our threads' wakes cannot preempt it.
-  auto Partition = std::make_unique<TCpuPartition>();
   // Arm the runner.
-  FRedirector->ChildCpus = Partition->ChildCpus();
   FRedirector->SetInitialPriority(ppIdle);
   FRedirector->SetDefaultErrorMode(true);
   FRedirector->OnData = [this](QObject* Sender, const char* Buffer, uint32_t Size) {
@@ -164,8 +160,6 @@ void TFormMain::EncodeFiles() {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   // Stopped while a file ran: its end notice finds BatchStopNow and books nothing.
   if (FRedirector->Active()) FRedirector->Terminate(0);
-  FRedirector->ChildCpus.clear();
-  Partition.reset();
   // The error question and the log window: with failures the log is written once the user has
   // viewed it (declining keeps the previous batch's file); without, it is written and the
   // program closes when so set.

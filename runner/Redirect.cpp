@@ -104,23 +104,6 @@ struct TRedirectorProcess {
     return status;
   }
 
-  // The CPU the ended, unreaped process ran on last; -1 when it cannot be read.
-  int LastCpu() const {
-    char path[32], text[1024];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(Pid));
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    const ssize_t n = read(fd, text, sizeof text - 1);
-    close(fd);
-    if (n <= 0) return -1;
-    text[n] = '\0';
-    // The fields after the name, which may hold anything, start at its last ")"; the CPU is
-    // the 37th of them.
-    const char* field = std::strrchr(text, ')');
-    for (int i = 0; field && i < 37; ++i) field = std::strchr(field + 1, ' ');
-    return field ? std::atoi(field + 1) : -1;
-  }
-
   // Closes the pipes, reaps the ended process and closes its pidfd: Active turns false.
   void Release() {
     ClosePipes();
@@ -227,45 +210,6 @@ int32_t WidenOutputPipe(int readEnd) {
   if (fcntl(readEnd, F_GETPIPE_SZ) < kWanted) fcntl(readEnd, F_SETPIPE_SZ, kWanted);
   const int size = fcntl(readEnd, F_GETPIPE_SZ);
   return size > 0 ? size : 65536;
-}
-
-cpu_set_t CpuSetOf(const std::vector<int>& Cpus) {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  for (const int cpu : Cpus) CPU_SET(cpu, &set);
-  return set;
-}
-
-// For the time of a spawn the calling thread takes the CPU the last child ended on, or all of
-// the child's CPUs when that is not known, and a child inherits them: it is created and execs
-// there, where the last child left its caches and its freed memory warm. Created on the
-// caller's CPU and moved afterwards, it kept the caller waiting there (an idle child that
-// execs is not always preempted when the caller wakes) and ran several percent slower. No CPUs
-// given: nothing changes.
-class TChildCpuScope {
- public:
-  TChildCpuScope(const std::vector<int>& ChildCpus, int First) {
-    if (ChildCpus.empty() || sched_getaffinity(0, sizeof FOwn, &FOwn) != 0) return;
-    const bool known = std::find(ChildCpus.begin(), ChildCpus.end(), First) != ChildCpus.end();
-    const cpu_set_t cpus = CpuSetOf(known ? std::vector<int>{First} : ChildCpus);
-    FChanged = sched_setaffinity(0, sizeof cpus, &cpus) == 0;
-  }
-  ~TChildCpuScope() {
-    if (FChanged) sched_setaffinity(0, sizeof FOwn, &FOwn);
-  }
-  TChildCpuScope(const TChildCpuScope&) = delete;
-  TChildCpuScope& operator=(const TChildCpuScope&) = delete;
-
- private:
-  cpu_set_t FOwn{};
-  bool FChanged = false;
-};
-
-// Lets the child use all of its CPUs; where it runs, it stays. No CPUs given: nothing changes.
-void WidenToCpus(pid_t Pid, const std::vector<int>& Cpus) {
-  if (Cpus.empty()) return;
-  const cpu_set_t set = CpuSetOf(Cpus);
-  sched_setaffinity(Pid, sizeof set, &set);
 }
 
 }  // namespace
@@ -385,21 +329,16 @@ void TRedirector::CreateProcess(TRedirectorProcess& P) {
       posix_spawnattr_setschedparam(&s.attr, &param) == 0)
     idleAtStart = posix_spawnattr_setflags(&s.attr, static_cast<short>(flags | POSIX_SPAWN_SETSCHEDULER)) == 0;
   pid_t pid = 0;
-  int rc;
-  {
-    const TChildCpuScope cpus(ChildCpus, FLastChildCpu);
+  int rc = spawn(pid);
+  if (rc != 0 && idleAtStart) {
+    // Where the policy cannot be set from the child, it is set right after the start instead.
+    idleAtStart = false;
+    Check(posix_spawnattr_setflags(&s.attr, flags));
     rc = spawn(pid);
-    if (rc != 0 && idleAtStart) {
-      // Where the policy cannot be set from the child, it is set afterwards, as for the others.
-      idleAtStart = false;
-      Check(posix_spawnattr_setflags(&s.attr, flags));
-      rc = spawn(pid);
-    }
   }
   if (rc != 0) ErrorWithLastError("Error creating process : ", rc);
   P.Pid = pid;
 
-  WidenToCpus(P.Pid, ChildCpus);
   P.PidFd = static_cast<int>(syscall(SYS_pidfd_open, P.Pid, 0));
   if (P.PidFd < 0) ErrorWithLastError("Error creating process : ", errno);
 
@@ -464,7 +403,6 @@ void TRedirector::ProcessTerminated() {
   const std::shared_ptr<TRedirectorProcess> P = FProcess;
   P->Stop.Set();
   FExitStatus = P->QueryExitStatus();
-  if (!ChildCpus.empty()) FLastChildCpu = P->LastCpu();
   const TNotifyEvent handler = OnTerminated;
   const std::function<void()> released = OnReleased;
   std::exception_ptr error;

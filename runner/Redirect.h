@@ -62,11 +62,6 @@ class TRedirector : public QObject {
   std::string CurrentDirectory;        // the child's working folder, when not blank
   char* const* Environment = nullptr;  // the child's environment; null: the parent's
   bool KillOnDestroy = false;
-  // The CPUs the child may run on; empty: those it inherits. A child starts on the one its
-  // predecessor ended on, where what that one left in the caches and in freed memory is still
-  // warm: codecs run one after another are several percent faster on one CPU than moved from
-  // CPU to CPU.
-  std::vector<int> ChildCpus;
   uint16_t ShowWindowMode = 0;       // kept for the callers; a console child shows no window here
   TRedirectorDataEvent OnData;       // a chunk of standard output
   TRedirectorDataEvent OnErrorData;  // a chunk of standard error
@@ -123,7 +118,6 @@ class TRedirector : public QObject {
   bool FDefaultErrorMode = false;
   TProcessPriority FInitialPriority = ppDefault;
   TProcessExitStatus FExitStatus;
-  int FLastChildCpu = -1;  // where the last child ended, with ChildCpus given
 };
 
 // The worker of one process: polls its pipes and its end and hands each read, and at last the

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include <dirent.h>
+#include <sched.h>
 #include <signal.h>
 
 #include "frontend/MessageDialogs.h"
@@ -377,29 +379,65 @@ TEST_F(BatchTest, StopNowDuringTheSecondOfThreeBooksNothingForIt) {
   EXPECT_TRUE(Form->isVisible()) << "a stopped batch never closes the program";
 }
 
-// While a batch runs, the codec and the program's own threads use CPUs apart (the codec's
-// idle priority would let any wake of ours preempt it); afterwards the program has all of its
-// CPUs back.
-TEST_F(BatchTest, TheCodecRunsOnCpusApartFromTheProgramsThreads) {
+// Sets the CPUs of every thread of this process, as `taskset -a -p` does from outside.
+static void SetProcessCpus(const std::vector<int>& cpus) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (const int cpu : cpus) CPU_SET(cpu, &set);
+  DIR* tasks = opendir("/proc/self/task");
+  ASSERT_NE(nullptr, tasks);
+  while (const dirent* e = readdir(tasks))
+    if (e->d_name[0] != '.') sched_setaffinity(std::atoi(e->d_name), sizeof set, &set);
+  closedir(tasks);
+}
+
+// The user narrows the program's CPUs while a batch runs: the next codec runs on those CPUs
+// only, and nothing sets the program's own CPUs back when the batch ends.
+TEST_F(BatchTest, ACodecStartedAfterTheUserNarrowedTheProgramsCpusRunsOnThoseOnly) {
   const auto cpus = testsupport::AllowedCpus;
   const std::vector<int> before = cpus(0);
-  if (before.size() < 2) GTEST_SKIP() << "one CPU only: there is nothing to share out";
-  Add({Input("a.wav", 1000, Header() + Progress(10) + "hang 20000\n")});
-  std::vector<int> codec, ours;
+  if (before.size() < 2) GTEST_SKIP() << "one CPU only: there is nothing to narrow";
+  const std::vector<int> narrowed{before.back()};
+  struct Restore {
+    std::vector<int> cpus;
+    ~Restore() { SetProcessCpus(cpus); }
+  } restore{before};
+  const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) + "write 100\n";
+  Add({Input("a.wav", 1000, wait), Input("b.wav", 1000, Header() + Progress(10) + "hang 20000\n")});
+  std::vector<int> first, second;
   When([this] { return Running("a.wav"); },
        [&] {
-         codec = cpus(Form->FRedirector->ProcessHandle());
-         ours = cpus(0);
+         first = cpus(Form->FRedirector->ProcessHandle());
+         SetProcessCpus(narrowed);
+         WriteAll(Root + "go", "");
+       });
+  When([this] { return Running("b.wav"); },
+       [&] {
+         second = cpus(Form->FRedirector->ProcessHandle());
          Answer({"Stop now"});
          Form->btnCancelClick();
        });
   ClickEncode();
-  ASSERT_EQ(ours.size(), before.size() / 2);
-  std::vector<int> expected;
-  for (const int cpu : before)
-    if (std::find(ours.begin(), ours.end(), cpu) == ours.end()) expected.push_back(cpu);
-  EXPECT_EQ(codec, expected);
-  EXPECT_EQ(cpus(0), before);
+  EXPECT_EQ(before, first) << "a codec inherits the program's CPUs as they stand";
+  EXPECT_EQ(narrowed, second);
+  EXPECT_EQ(narrowed, cpus(0)) << "the program keeps the CPUs the user gave it";
+}
+
+// What the window starts during a batch (the output folder's opener at its end) is started
+// with the program's own CPUs.
+TEST_F(BatchTest, AProgramTheWindowStartsDuringABatchGetsTheProgramsCpus) {
+  const std::vector<int> before = testsupport::AllowedCpus(0);
+  UrlCatcher opened;
+  std::vector<int> atOpen;
+  opened.OnOpen = [&] { atOpen = testsupport::AllowedCpus(0); };
+  const std::string out = Root + "out/";
+  ASSERT_EQ(0, mkdir(out.c_str(), 0755));
+  GlobalVars.AutoOpen = true;
+  GlobalVars.OutDir = out;
+  Add({Input("a.wav", 1000, GoodRun())});
+  ClickEncode();
+  ASSERT_EQ(1u, opened.Opened.size());
+  EXPECT_EQ(before, atOpen);
 }
 
 // The end of a batch that ran to its end plays the completion sound and opens the output

@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -377,62 +376,6 @@ TEST_F(RedirectTest, PriorityReachesTheChild) {
     }
     R->Terminate();
     ASSERT_TRUE(RunUntil([this] { return !R->Active(); }));
-  }
-}
-
-// The child runs on the CPUs it is given, or on those it inherits.
-TEST_F(RedirectTest, ChildRunsOnTheCpusItIsGiven) {
-  const std::vector<int> ownCpus = testsupport::AllowedCpus(0);
-  const auto childCpus = [this] { return testsupport::AllowedCpus(R->ProcessHandle()); };
-  for (const std::vector<int>& given : {std::vector<int>{}, std::vector<int>{ownCpus.back()}}) {
-    R->ChildCpus = given;
-    Start(HelperCommand({"sleep:20000"}));
-    EXPECT_EQ(childCpus(), given.empty() ? ownCpus : given);
-    EXPECT_EQ(testsupport::AllowedCpus(0), ownCpus) << "the caller keeps its own CPUs";
-    R->Terminate();
-    ASSERT_TRUE(RunUntil([this] { return !R->Active(); }));
-  }
-}
-
-// With CPUs given, a child starts where the one before it ended (its caches are warm there),
-// and may still use every CPU it is given. Where it is queued is read right after the start.
-// As in a batch, the caller keeps to a CPU the child is not given, so that CPU, idle meanwhile,
-// cannot take the child over; another CPU still can when the machine is busy, so a start is
-// tried three times (one that ignored the previous CPU would hit it by chance one time in
-// seven on eight CPUs).
-TEST_F(RedirectTest, ChildStartsOnTheCpuThePreviousChildEndedOn) {
-  const std::vector<int> own = testsupport::AllowedCpus(0);
-  if (own.size() < 3) GTEST_SKIP() << "needs three CPUs";
-  cpu_set_t mine;
-  CPU_ZERO(&mine);
-  CPU_SET(sched_getcpu(), &mine);
-  ASSERT_EQ(sched_setaffinity(0, sizeof mine, &mine), 0);
-  struct Restore {
-    std::vector<int> cpus;
-    ~Restore() {
-      cpu_set_t set;
-      CPU_ZERO(&set);
-      for (const int cpu : cpus) CPU_SET(cpu, &set);
-      sched_setaffinity(0, sizeof set, &set);
-    }
-  } restore{own};
-  std::vector<int> cpus;
-  for (const int cpu : own)
-    if (!CPU_ISSET(cpu, &mine)) cpus.push_back(cpu);
-  R->ChildCpus = cpus;
-  for (const int last : {cpus.back(), cpus.front(), cpus[cpus.size() / 2]}) {
-    std::vector<std::string> queuedOn;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      // The child keeps to `last` once the runner has given it its CPUs.
-      Run(HelperCommand({"sleep:50", "oncpu:" + std::to_string(last)}));
-      Start(HelperCommand({"sleep:20000"}));
-      queuedOn.push_back(StatFields(R->ProcessHandle())[36]);
-      EXPECT_EQ(testsupport::AllowedCpus(R->ProcessHandle()), cpus);
-      R->Terminate();
-      ASSERT_TRUE(RunUntil([this] { return !R->Active(); }));
-      if (queuedOn.back() == std::to_string(last)) break;
-    }
-    EXPECT_EQ(queuedOn.back(), std::to_string(last)) << "queued on " << ::testing::PrintToString(queuedOn);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QUrl>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ class UrlCatcher : public QObject {
     for (const char* s : {"file", "http", "https"}) QDesktopServices::unsetUrlHandler(s);
   }
   std::vector<std::string> Opened;
+  std::function<void()> OnOpen;  // called at each request, where the program makes it
  public slots:
-  void open(const QUrl& Url) { Opened.push_back(Url.toString().toStdString()); }
+  void open(const QUrl& Url) {
+    Opened.push_back(Url.toString().toStdString());
+    if (OnOpen) OnOpen();
+  }
 };

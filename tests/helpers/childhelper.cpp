@@ -13,12 +13,10 @@
 //   argv                  write the arguments, one per line, to standard output
 //   cwd                   write the working folder to standard output
 //   env:NAME              write the variable's value (or "<unset>") to standard output
-//   oncpu:N               keep to CPU N from here on (returns once it runs there)
 //   exit:N                exit with code N
 //   raise:SIG             die by the signal (default disposition, no core file)
 // Without an exit action it exits with 0.
 #include <dirent.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -159,12 +157,6 @@ int main(int argc, char** argv) {
     } else if (cmd == "env") {
       const char* v = std::getenv(val.c_str());
       WriteText(STDOUT_FILENO, std::string(v ? v : "<unset>") + "\n");
-    } else if (cmd == "oncpu") {
-      cpu_set_t one;
-      CPU_ZERO(&one);
-      CPU_SET(std::atoi(val.c_str()), &one);
-      if (sched_setaffinity(0, sizeof one, &one) != 0) return 105;
-      while (sched_getcpu() != std::atoi(val.c_str())) sched_yield();
     } else if (cmd == "exit") {
       return std::atoi(val.c_str());
     } else if (cmd == "raise") {
