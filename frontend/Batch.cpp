@@ -121,7 +121,6 @@ void TFormMain::EncodeFiles() {
   };
   FRedirector->OnErrorData = FRedirector->OnData;
   FRedirector->OnTerminated = [this](QObject* Sender) { RedirectorTerminated(Sender); };
-  FRedirector->OnReleased = [this] { TakeNextFileMessage(); };
   FRedirector->KillOnDestroy = true;
   TrayIcon->SetToolTip(SStarting);
   // The batch's figures start anew; FilePercent, BatchPercent and LastProgressLine carry over.
@@ -379,13 +378,6 @@ void TFormMain::StartPostedFile() {
   }
 }
 
-void TFormMain::TakeNextFileMessage() {
-  // The booking queued repaints and, for a deleted row, a relayout of the whole list; the next
-  // codec starts before them, so that work overlaps the run instead of delaying it.
-  for (const int Msg : {WM_NEXTFILE, WM_STARTFILE})
-    QCoreApplication::sendPostedEvents(this, static_cast<int>(QEvent::User) + Msg);
-}
-
 void TFormMain::WMNextFile() { StartPostedFile(); }
 
 void TFormMain::WMStartFile() { StartPostedFile(); }
@@ -438,15 +430,7 @@ void TFormMain::UpdateBatchFigures() {
   }
 }
 
-void TFormMain::SetGaugePosition(int Position) {
-  // The progress bar repaints itself at once on every visible step; with its updates held it
-  // only marks itself dirty and is painted with the window's next repaint.
-  if (ProgressBarBatch->value() == Position) return;
-  const bool held = !ProgressBarBatch->updatesEnabled();
-  if (!held) ProgressBarBatch->setUpdatesEnabled(false);
-  ProgressBarBatch->setValue(Position);
-  if (!held) ProgressBarBatch->setUpdatesEnabled(true);
-}
+void TFormMain::SetGaugePosition(int Position) { ProgressBarBatch->setValue(Position); }
 
 void TFormMain::ShowRemainingTime(double Elapsed) {
   const double Estimate = static_cast<double>(GlobalVars.TotalBytes) * Elapsed /

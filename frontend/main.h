@@ -252,7 +252,6 @@ class TFormMain : public QWidget {
   void NextFileStep(int Msg);                    // batch figures, then Msg posted while rows remain
   void EndOfRunFailed(const std::exception& E);  // a booking that raised ends the batch
   void StartPostedFile();                        // WM_NEXTFILE, WM_STARTFILE
-  void TakeNextFileMessage();                    // delivers a pending next-file message now
   void LogSummaryLine();                         // the statistics line of a done file (encoder)
 
   // Row 0 may run and Output is its output path; rows that may not are refused on the way.
@@ -282,7 +281,7 @@ class TFormMain : public QWidget {
   static bool IsBlankLine(std::string_view Line);  // skipped by both parsers
   void ShowWorkingLabel();                 // "Working on file %d of %d: ..."
   void UpdateBatchFigures();               // DoneBytes, BatchPercent, the gauge
-  void SetGaugePosition(int Position);     // the gauge, repainted with the window
+  void SetGaugePosition(int Position);     // the batch gauge
   void ShowRemainingTime(double Elapsed);  // estimate - elapsed as h:nn:ss
   void SetTrayProgress(int32_t Percent);   // "Current file:%s, Percent: %d%%"
   // The name and percent of the last progress tip, and the tip the tray kept of it.

@@ -26,6 +26,7 @@
 #include <QStyle>
 #include <QStyleOptionHeaderV2>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -138,13 +139,14 @@ class TListScrollBar : public QScrollBar {
       initStyleOption(&option);
       option.subControls = QStyle::SC_All;
       option.activeSubControls = QStyle::SC_None;
-      // In bands of fewer lines than the raster engine hands to Qt's GUI thread pool (96), each
-      // drawn on a picture of its own that ends where the band ends: a tall bar drawn at once
-      // would wake the pool's threads for each of its blended lines.
+      // In bands of fewer device lines than the raster engine hands to Qt's GUI thread pool
+      // (96), each drawn on a picture of its own that ends where the band ends: a tall bar
+      // drawn at once would wake the pool's threads for each of its blended lines.
       QPainter picture(&FPicture);
       picture.setCompositionMode(QPainter::CompositionMode_Source);
-      for (int top = 0; top < height(); top += kBandHeight) {
-        const int lines = std::min(kBandHeight, height() - top);
+      const int bandHeight = BandHeight(ratio);
+      for (int top = 0; top < height(); top += bandHeight) {
+        const int lines = std::min(bandHeight, height() - top);
         QImage band(QSize(width(), lines) * ratio, QImage::Format_ARGB32_Premultiplied);
         band.setDevicePixelRatio(ratio);
         QPainter p(&band);
@@ -161,7 +163,14 @@ class TListScrollBar : public QScrollBar {
   }
 
  private:
-  static constexpr int kBandHeight = 64;
+  static constexpr int kPoolLines = 96;
+  // The tallest band below the pool's threshold that ends on a whole device line, so the
+  // bands join without a seam; where the ratio gives none, the bar is one band.
+  int BandHeight(qreal ratio) const {
+    for (int lines = static_cast<int>((kPoolLines - 1) / ratio); lines > 0; --lines)
+      if (std::abs(lines * ratio - std::round(lines * ratio)) < 1e-6) return lines;
+    return std::max(1, height());
+  }
   QImage FPicture;
   bool FPictureValid = false;
 };

@@ -104,37 +104,6 @@ TEST_F(BatchTest, AfterEachFinishedFileTheListFileHoldsExactlyTheRemainingRows) 
   EXPECT_EQ("", ReadAll(Prog + "Lorvane.lst"));
 }
 
-// Work the booking of a finished file leaves queued (the list's relayout on a timer, repaints as
-// posted events) runs only once the next codec has been started.
-TEST_F(BatchTest, TheNextFileStartsBeforeWorkQueuedByTheBooking) {
-  struct Probe : QObject {
-    std::vector<std::string> Seen;
-    TFormMain* Form = nullptr;
-    void Note(const char* kind) {
-      Seen.push_back(std::string(kind) + ": " + (Form->FRedirector->Active() ? GlobalVars.CurrentName : "-"));
-    }
-    void timerEvent(QTimerEvent* e) override {
-      killTimer(e->timerId());
-      Note("timer");
-    }
-    void customEvent(QEvent*) override { Note("posted"); }
-  } probe;
-  probe.Form = Form.get();
-  Add({Input("a.wav", 1000, GoodRun()), Input("b.wav", 1000, GoodRun()), Input("c.wav", 1000, GoodRun())});
-  const auto deletion = Form->ListViewFiles->OnDeletion;
-  Form->ListViewFiles->OnDeletion = [&](QTreeWidgetItem* item) {
-    deletion(item);
-    probe.startTimer(0);
-    QCoreApplication::postEvent(&probe, new QEvent(QEvent::User));
-  };
-  ClickEncode();
-  EXPECT_TRUE(Errors.empty()) << Errors.front();
-  EXPECT_TRUE(PumpUntil([&] { return probe.Seen.size() == 6; }));
-  std::sort(probe.Seen.begin(), probe.Seen.end());
-  EXPECT_EQ(probe.Seen, (std::vector<std::string>{"posted: -", "posted: b.wav", "posted: c.wav", "timer: -",
-                                                  "timer: b.wav", "timer: c.wav"}));
-}
-
 TEST_F(BatchTest, OneFileEndsWithTheOneFileLineAndClosesWhenTicked) {
   Add({Input("a.wav", 1000, GoodRun())});
   Form->CheckBoxCloseApp->setChecked(true);
