@@ -4,9 +4,6 @@
 #include <QEvent>
 #include <QObject>
 #include <QThread>
-#include <linux/futex.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <condition_variable>
 #include <cstdint>
@@ -30,20 +27,9 @@ const std::thread::id gMainThreadId = std::this_thread::get_id();
 // that the two threads could contend for.
 std::atomic<uint64_t> gPostedCalls{0};
 
-// The worker sleeps on a word of its call record and the main thread wakes it alone: one
-// system call each way. A condition variable would cost a further wake for its mutex, which
-// the woken waiter takes back as contended.
-static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free);
-
-// Sleeps while `word` holds `value`; may return early (a signal, a change), so callers loop.
-void FutexWait(std::atomic<uint32_t>& word, uint32_t value) {
-  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, value, nullptr, nullptr, 0);
-}
-
-void FutexWakeOne(std::atomic<uint32_t>& word) {
-  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
-}
-
+// The worker sleeps on a word of its call record (atomic wait) and the main thread wakes it
+// alone: a condition variable would cost a further wake for its mutex, which the woken waiter
+// takes back as contended.
 enum SyncState : uint32_t { kPending, kDone, kAborted };
 
 // One worker's hand-over, kept for the thread's whole life so that a call allocates nothing
@@ -83,7 +69,7 @@ class SyncEvent : public QEvent {
  private:
   void Finish(SyncState state) {
     FCall->state.store(state, std::memory_order_release);
-    FutexWakeOne(FCall->state);
+    FCall->state.notify_one();
   }
 
   std::shared_ptr<SyncCall> FCall;
@@ -167,7 +153,8 @@ void TThread::Synchronize(const std::function<void()>& method) {
   gPostedCalls.fetch_add(1, std::memory_order_release);
   QCoreApplication::postEvent(receiver, event);
   uint32_t state;
-  while ((state = call.state.load(std::memory_order_acquire)) == kPending) FutexWait(call.state, kPending);
+  while ((state = call.state.load(std::memory_order_acquire)) == kPending)
+    call.state.wait(kPending, std::memory_order_acquire);
   if (state == kAborted) throw ESynchronizeAborted("The main thread dropped a synchronized call");
   if (call.error) {
     const std::exception_ptr error = std::move(call.error);

@@ -5,6 +5,18 @@
 // Every operation runs on the main thread. The events are raised there too, one at a time, in
 // the order in which the worker found the data, and only while the main thread dispatches
 // events (its loop, nested loops, modal dialogs).
+//
+// The child inherits the program's CPUs and, but for the priority asked, its scheduling; an
+// idle-priority child is idle from its first instruction. The worker does not wake for every
+// write of the child (a woken worker would preempt an idle-priority codec): output gathers in
+// the pipes (1 MiB each, where the system allows) and is handed over in chunks. So output may
+// wait up to 100 ms in the pipes after a pass that found them empty, and up to 20 ms after a
+// small read; a child that fills a large part of a pipe at once is read on without waiting,
+// and its end is handed over at once, with what its pipes still hold.
+//
+// The parts: Redirect.cpp the runner's settings and operations, Spawn.cpp the pipes and the
+// start of the process, Worker.cpp the worker's passes and hand-overs, Process.h the record of
+// one process that they share.
 #pragma once
 
 #include <QObject>
@@ -66,10 +78,6 @@ class TRedirector : public QObject {
   TRedirectorDataEvent OnData;       // a chunk of standard output
   TRedirectorDataEvent OnErrorData;  // a chunk of standard error
   TNotifyEvent OnTerminated;         // the child has ended; Active is still true here
-  // Right after the end notice has released the process (Active is false), on the main thread
-  // and before anything else queued there: a follow-up run can start at once. Not called when
-  // OnTerminated failed.
-  std::function<void()> OnReleased;
 
   // ApplicationName + " " + the stored text when ApplicationName is not empty, else the text.
   std::string CommandLine() const;

@@ -223,34 +223,6 @@ TEST_F(RedirectTest, QuietChildGivesOneEndNoticeWhileStillActive) {
   EXPECT_EQ(status.ExitCode, 0);
 }
 
-TEST_F(RedirectTest, TheReleaseNoticeFollowsTheEndNoticeAndCanStartTheNextRunAtOnce) {
-  // Started from the release notice, the second run begins before anything queued meanwhile.
-  bool queuedRan = false;
-  std::vector<std::string> seen;
-  onTerminated = [&] {
-    QMetaObject::invokeMethod(
-        R.get(), [&] { queuedRan = true; }, Qt::QueuedConnection);
-  };
-  R->OnReleased = [&] {
-    seen.push_back(std::string(R->Active() ? "active" : "released") + (queuedRan ? ", queued ran" : ""));
-    if (seen.size() == 1) Start(HelperCommand({}));
-  };
-  Run(HelperCommand({}));
-  ASSERT_TRUE(RunUntil([&] { return seen.size() == 2 && !R->Active(); }));
-  EXPECT_EQ(seen, (std::vector<std::string>{"released", "released, queued ran"}));
-  EXPECT_EQ(terminated, 2);
-
-  // A failing end notice gives no release notice.
-  ResetRecords();
-  seen.clear();
-  std::vector<std::string> reports;
-  SetApplicationExceptionHandler([&](const std::exception& e) { reports.push_back(e.what()); });
-  onTerminated = [] { throw Exception("boom"); };
-  Run(HelperCommand({}));
-  ASSERT_TRUE(RunUntil([&] { return !reports.empty(); }));
-  EXPECT_TRUE(seen.empty());
-}
-
 TEST_F(RedirectTest, ExecuteWhileActiveIsRefusedAndLeavesTheRunAlone) {
   Start(HelperCommand({"sleep:300", "out:done"}));
   const pid_t pid = R->ProcessHandle();
