@@ -201,10 +201,11 @@ bool TFormMain::TakeNextRow() {
 bool TFormMain::TakeRunnableRow(std::string& Output) {
   // Each refused row is booked as failed and moved behind the others, so this ends.
   while (TakeNextRow()) {
-    // A row that has turned into a pipe or a device since it was listed: the codec would wait
-    // on it for ever.
+    // A row that has gone, or turned into a pipe or a device (the codec would wait on it for
+    // ever), since it was listed.
     if (!IsRegularFile(RowFullPath(0))) {
-      RefuseRow(Format(SNotRegularFileRun, RowFullPath(0)));
+      const bool Gone = !FileExists(RowFullPath(0)) && !DirectoryExists(RowFullPath(0));
+      RefuseRow(Format(Gone ? SFileGoneRun : SNotRegularFileRun, RowFullPath(0)));
       continue;
     }
     Output = RunOutputFolder(0) + ChangeFileExt(ListViewFiles->Caption(0), SOutputExt);

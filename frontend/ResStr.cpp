@@ -31,6 +31,7 @@ const char* const SNotRegularFiles =
     "Only regular files can be added. These are pipes, devices or other special files and were not added:\r\n%s";
 const char* const SMoreNames = "and %d more";
 const char* const SNotRegularFileRun = "\"%s\" is no longer a regular file and was not run.";
+const char* const SFileGoneRun = "\"%s\" no longer exists and was not run.";
 const char* const SErrorReportCaption = "Error Report";
 const char* const SErrorReportText =
     "We are sorry that a problem has encounted:\r\nPlease tell me the Error to %s:\r\n\r\n%s\r\n\r\nThank you.";

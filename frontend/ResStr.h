@@ -78,6 +78,7 @@ extern const char* const SPlaylistNotText;  // "The file \"%s\" is not a text pl
 extern const char* const SNotRegularFiles;
 extern const char* const SMoreNames;          // "and %d more" (after the names shown) | same
 extern const char* const SNotRegularFileRun;  // "\"%s\" is no longer a regular file and was not run." (log) | same
+extern const char* const SFileGoneRun;        // "\"%s\" no longer exists and was not run." (log) | same
 
 // ---- Error report -----------------------------------------------------------------------
 extern const char* const SErrorReportCaption;  // "Error Report" | same

@@ -4,7 +4,8 @@
 // state        window  taskbar button  tray icon
 // normal       shown   shown           absent
 // in the tray  hidden  hidden          shown; tip: the caption until the batch sets another
-// Without a tray host on the desktop the tray button minimises the window.
+// Without a tray host on the desktop the tray button minimises the window; when the tray host
+// goes away while the window is in the tray, the window is shown again.
 #include <QAction>
 #include <QCursor>
 #include <QMenu>
@@ -28,6 +29,8 @@ void TFormMain::WireTrayHandlers() {
   connect(TrayIcon, &TTrayIcon::OnClick, this, [this] { Guarded([this] { TrayIconClick(); }); });
   connect(TrayIcon, &TTrayIcon::OnDblClick, this, [this] { Guarded([this] { TrayIconDblClick(); }); });
   connect(mnuShow, &QAction::triggered, this, [this] { Guarded([this] { mnuShowClick(); }); });
+  // A window hidden in a tray that has gone could not be reached: it comes back.
+  connect(TrayIcon, &TTrayIcon::OnTrayGone, this, [this] { Guarded([this] { TrayIconDblClick(); }); });
 }
 
 void TFormMain::ImgTrayClick() {

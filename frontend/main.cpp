@@ -66,8 +66,9 @@ TSeSkinButton* MakeButton(QWidget* parent, const char* name, const char* caption
   return b;
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, int x, int y, int w, int h) {
-  auto* l = new QLabel(Q(caption), parent);
+template <class Label = QLabel>
+Label* MakeLabel(QWidget* parent, const char* name, const char* caption, int x, int y, int w, int h) {
+  auto* l = new Label(Q(caption), parent);
   l->setObjectName(Q(name));
   l->setGeometry(x, y, w, h);
   l->setTextFormat(Qt::PlainText);
@@ -132,7 +133,8 @@ TFormMain::TFormMain(QWidget* parent) : QWidget(parent) {
   ListViewFiles->setObjectName("ListViewFiles");
   ListViewFiles->setGeometry(kSideStrip, kTopBand, kClientWidth - 2 * kSideStrip, listHeight);
 
-  LabelWorking = MakeLabel(client, "LabelWorking", "Waiting for begin:", 10, 180, 367, 16);
+  // Long file names give way in the middle, so that the name's end still shows.
+  LabelWorking = MakeLabel<TElidedLabel>(client, "LabelWorking", "Waiting for begin:", 10, 180, 367, 16);
   LabelRemainingLabel = MakeLabel(client, "LabelRemainingLabel", "Remaining time:", 10, 198, 90, 16);
   LabelBatchRemaining = MakeLabel(client, "LabelBatchRemaining", "", LabelBatchRemainingLeft, 198, 200, 16);
 

@@ -90,6 +90,12 @@ bool TBrowseDirectoryDlg::Execute(QWidget* Owner) {
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   // The title asks for the folder, beside the field that shows the selection.
   dialog.setLabelText(QFileDialog::FileName, Q(Title));
+  // On two lines, so that a long title leaves the field and the folder box their room.
+  if (auto* label = dialog.findChild<QLabel*>("fileNameLabel")) {
+    label->setWordWrap(true);
+    label->setMaximumWidth(label->fontMetrics().horizontalAdvance(Q(Title)) / 2 +
+                           4 * label->fontMetrics().averageCharWidth());
+  }
   if (!Selection.empty()) dialog.setDirectory(Q(Selection));
   if (dialog.exec() != QDialog::Accepted) return false;
   const QStringList chosen = dialog.selectedFiles();

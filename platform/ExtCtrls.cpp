@@ -1,6 +1,10 @@
 #include "platform/ExtCtrls.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QToolTip>
 
 #include "platform/Application.h"
 
@@ -32,4 +36,36 @@ void TImage::mouseMoveEvent(QMouseEvent* e) {
     Guarded([&] { OnMouseMove(pos); });
   }
   QLabel::mouseMoveEvent(e);
+}
+
+TElidedLabel::TElidedLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+  setTextFormat(Qt::PlainText);
+}
+
+QString TElidedLabel::ShownText() const {
+  return fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width());
+}
+
+QSize TElidedLabel::minimumSizeHint() const {
+  // Any width serves: the text gives way.
+  return QSize(0, QLabel::minimumSizeHint().height());
+}
+
+bool TElidedLabel::event(QEvent* e) {
+  // The hint follows the text, which changes without telling: it is chosen when asked for.
+  if (e->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+    if (Elided())
+      QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), text(), this, QRect(),
+                         Application.HintPause() > 0 ? Application.HintPause() : -1);
+    else
+      QToolTip::hideText();
+    return true;
+  }
+  return QLabel::event(e);
+}
+
+void TElidedLabel::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  style()->drawItemText(&painter, contentsRect(), QStyle::visualAlignment(layoutDirection(), alignment()),
+                        palette(), isEnabled(), ShownText(), foregroundRole());
 }

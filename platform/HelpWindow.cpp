@@ -3,8 +3,14 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStyle>
 #include <QSplitter>
 #include <QStringDecoder>
 #include <QTabWidget>
@@ -183,6 +189,7 @@ QWidget* HelpRuntimeEntry(QWidget* Caller, const char* FileName, std::uint32_t C
     }
     window = created;
   }
+  if (fresh) window->placeOver(Caller);
   if (fresh || !topic.empty()) window->showTopic(topic);
   if (Command == HH_DISPLAY_INDEX)
     window->showIndex();
@@ -285,10 +292,16 @@ QVariant ChmBrowser::loadResource(int type, const QUrl& name) {
 
 // ---- HelpWindow ------------------------------------------------------------------------------
 
+// A dialog-type window is transient for its parent: the window manager keeps it above the
+// window that asked, also above one that stays on top.
 HelpWindow::HelpWindow(const ChmFunctions& Functions, QWidget* parent)
-    : QWidget(parent, Qt::Window), FChm(Functions) {
+    : QWidget(parent, Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint), FChm(Functions) {
   setAttribute(Qt::WA_DeleteOnClose);
-  resize(820, 580);
+  resize(DesignSize);
+  // Closes without a window manager's help, whichever pane has the keyboard.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape->setContext(Qt::WindowShortcut);
+  connect(escape, &QShortcut::activated, this, &QWidget::close);
 
   auto* back = new QToolButton(this);
   back->setText("Back");
@@ -304,6 +317,9 @@ HelpWindow::HelpWindow(const ChmFunctions& Functions, QWidget* parent)
   FPanes = new QTabWidget;
   FContents = new QTreeWidget;
   FContents->setHeaderHidden(true);
+  // Entries are never cut: a pane made narrower than they are scrolls.
+  FContents->header()->setStretchLastSection(false);
+  FContents->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   FPanes->addTab(FContents, "Contents");
   auto* indexPane = new QWidget;
   auto* indexLayout = new QVBoxLayout(indexPane);
@@ -320,16 +336,16 @@ HelpWindow::HelpWindow(const ChmFunctions& Functions, QWidget* parent)
   FBrowser = new ChmBrowser;
   FBrowser->setOpenLinks(false);
 
-  auto* splitter = new QSplitter(Qt::Horizontal);
-  splitter->addWidget(FPanes);
-  splitter->addWidget(FBrowser);
-  splitter->setStretchFactor(1, 1);
-  splitter->setSizes({240, 580});
+  FSplitter = new QSplitter(Qt::Horizontal);
+  FSplitter->addWidget(FPanes);
+  FSplitter->addWidget(FBrowser);
+  FSplitter->setStretchFactor(1, 1);
+  FSplitter->setSizes({240, 580});
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->addLayout(bar);
-  layout->addWidget(splitter, 1);
+  layout->addWidget(FSplitter, 1);
 
   connect(back, &QToolButton::clicked, FBrowser, &QTextBrowser::backward);
   connect(forward, &QToolButton::clicked, FBrowser, &QTextBrowser::forward);
@@ -452,6 +468,30 @@ void HelpWindow::showTopic(const std::string& Topic) {
   }
   url.setPath(Q(path));
   FBrowser->setSource(url);
+}
+
+void HelpWindow::placeOver(QWidget* Caller) {
+  QWidget* over = Caller ? Caller->window() : nullptr;
+  QScreen* screen = over ? over->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  // Nine tenths of the free area at most, so that a window manager's frame fits as well.
+  const QRect free = screen->availableGeometry();
+  const QSize size = DesignSize.boundedTo(free.size() * 9 / 10).expandedTo(minimumSizeHint());
+  resize(size);
+  const QPoint centre = over ? over->frameGeometry().center() : free.center();
+  QRect placed(QPoint(), size);
+  placed.moveCenter(centre);
+  placed.moveLeft(
+      std::clamp(placed.left(), free.left(), std::max(free.left(), free.right() + 1 - size.width())));
+  placed.moveTop(std::clamp(placed.top(), free.top(), std::max(free.top(), free.bottom() + 1 - size.height())));
+  move(placed.topLeft());
+  // The contents pane as wide as its widest entry, up to nearly half the window.
+  // The tab page's frame around the tree: the style's frame on both sides of both.
+  const int frames = 4 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, FPanes);
+  const int tree = static_cast<QAbstractItemView*>(FContents)->sizeHintForColumn(0) +
+                   FContents->indentation() + frames + FContents->verticalScrollBar()->sizeHint().width();
+  const int pane = std::clamp(tree, 160, size.width() * 9 / 20);
+  FSplitter->setSizes({pane, size.width() - pane});
 }
 
 void HelpWindow::showContents() { FPanes->setCurrentIndex(0); }

@@ -15,6 +15,7 @@
 #include <vector>
 
 class QLineEdit;
+class QSplitter;
 class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -91,6 +92,10 @@ class HelpWindow : public QWidget {
   void showTopic(const std::string& Topic);
   void showContents();
   void showIndex();
+  // Sizes the window to the caller's screen and centres it over the caller's window (the
+  // screen's middle without one).
+  void placeOver(QWidget* Caller);
+  static constexpr QSize DesignSize{820, 580};
 
   // The archive path of the page shown ("/Options.htm"), empty before the first page.
   std::string currentTopic() const;
@@ -118,6 +123,7 @@ class HelpWindow : public QWidget {
   std::unique_ptr<ChmArchive> FArchive;
   std::string FFileName;
   std::string FDefaultTopic;
+  QSplitter* FSplitter = nullptr;
   QTabWidget* FPanes = nullptr;
   QTreeWidget* FContents = nullptr;
   QTreeWidget* FIndex = nullptr;

@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QFileIconProvider>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -95,19 +96,41 @@ TOpenFileDialog::TOpenFileDialog(QWidget* parent) : QDialog(parent) {
   connect(buttons, &QDialogButtonBox::rejected, this, &TOpenFileDialog::reject);
   connect(FUpButton, &QPushButton::clicked, this,
           [this] { SetFolder(ExtractFilePath(ExcludeTrailingPathDelimiter(FFolder))); });
-  connect(FFolderEdit, &QLineEdit::returnPressed, this, [this] {
-    // Typed text is the user's UTF-8; what the list shows keeps its own bytes.
-    const std::string typed = FFolderEdit->text().toStdString();
-    if (DirectoryExists(typed))
-      SetFolder(typed);
-    else
-      FFolderEdit->setText(DisplayName(FFolder));
-  });
+  // Enter there is the box's own: it must not press Open as well.
+  FFolderEdit->installEventFilter(this);
   connect(FList, &QListWidget::itemSelectionChanged, this, &TOpenFileDialog::SelectionChanged);
   connect(FList, &QListWidget::itemActivated, this, &TOpenFileDialog::Activated);
   connect(FNameEdit, &QLineEdit::textEdited, this, [this] { FNameFromSelection = false; });
   connect(FTypeCombo, &QComboBox::currentIndexChanged, this, [this] { Refill(); });
   SetFolder(CurrentFolder());
+  // The keyboard starts where open dialogs start it: in the name box.
+  FNameEdit->setFocus();
+}
+
+bool TOpenFileDialog::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == FFolderEdit && Event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(Event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      FolderTyped();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(Watched, Event);
+}
+
+void TOpenFileDialog::FolderTyped() {
+  // Typed text is the user's UTF-8; what the list shows keeps its own bytes.
+  const std::string typed = FFolderEdit->text().toStdString();
+  const std::string path = !typed.empty() && typed[0] == '/' ? typed : FFolder + typed;
+  if (DirectoryExists(path)) {
+    SetFolder(path);
+    return;
+  }
+  FFolderEdit->setText(DisplayName(FFolder));
+  if (FileExists(path)) {
+    FFiles = {path};
+    QDialog::accept();
+  }
 }
 
 void TOpenFileDialog::SetFilter(const std::string& Filter, int Index) {

@@ -30,12 +30,18 @@ class TOpenFileDialog : public QDialog {
   void SetFileName(const std::string& Name);
 
   // After OK: the chosen files' full paths. Chosen in the list they are the listed names as
-  // they are; typed into the name box they need not exist.
+  // they are; typed into the name box they need not exist; typed into the folder box, a
+  // file's path is chosen as well.
   const std::vector<std::string>& Files() const { return FFiles; }
 
   void accept() override;
 
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
  private:
+  // Enter in the folder box: a folder is opened, a file chosen, anything else put back.
+  void FolderTyped();
   void Refill();
   void SelectionChanged();
   void Activated(QListWidgetItem* Item);

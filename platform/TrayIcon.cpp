@@ -8,6 +8,9 @@ TTrayIcon::TTrayIcon(QObject* parent) : QObject(parent), FTray(new QSystemTrayIc
   connect(FTray, &QSystemTrayIcon::activated, this, &TTrayIcon::Activated);
   FClickTimer.setSingleShot(true);
   connect(&FClickTimer, &QTimer::timeout, this, &TTrayIcon::OnClick);
+  // Qt tells of a tray host that went away only by its availability.
+  FTrayWatch.setInterval(TrayWatchInterval);
+  connect(&FTrayWatch, &QTimer::timeout, this, &TTrayIcon::CheckTray);
 }
 
 TTrayIcon::~TTrayIcon() { FTray->hide(); }
@@ -27,7 +30,9 @@ std::string_view LeftView(std::string_view Text, int Count) {
 
 }  // namespace
 
-std::string TTrayIcon::LeftChars(const std::string& Text, int Count) { return std::string(LeftView(Text, Count)); }
+std::string TTrayIcon::LeftChars(const std::string& Text, int Count) {
+  return std::string(LeftView(Text, Count));
+}
 
 QIcon TTrayIcon::EffectiveIcon() const { return FIcon.isNull() ? QApplication::windowIcon() : FIcon; }
 
@@ -38,9 +43,17 @@ void TTrayIcon::SetActive(bool Value) {
     FTray->setIcon(EffectiveIcon());
     FTray->setToolTip(QString::fromStdString(FToolTip));
     FTray->show();
+    FTrayWatch.start();
   } else {
+    FTrayWatch.stop();
     FTray->hide();
   }
+}
+
+void TTrayIcon::CheckTray() {
+  if (!FActive || QSystemTrayIcon::isSystemTrayAvailable()) return;
+  FTrayWatch.stop();
+  emit OnTrayGone();
 }
 
 void TTrayIcon::SetToolTip(const std::string& Value) {

@@ -3,6 +3,7 @@
 // A left click raises OnClick, a left double click OnDblClick, a right click opens PopupMenu
 // at the mouse (and raises OnRightClick). OnClick waits for the double-click time: a double
 // click raises OnDblClick alone, so a menu opened on a click cannot swallow its second click.
+// While the icon is shown, OnTrayGone is raised once the desktop's tray has gone away.
 #pragma once
 
 #include <QIcon>
@@ -17,7 +18,8 @@ class TTrayIcon : public QObject {
   Q_OBJECT
 
  public:
-  static constexpr int MaxToolTip = 62;  // characters of a tip that are kept
+  static constexpr int MaxToolTip = 62;          // characters of a tip that are kept
+  static constexpr int TrayWatchInterval = 500;  // ms between looks for the tray while shown
 
   explicit TTrayIcon(QObject* parent = nullptr);
   ~TTrayIcon() override;
@@ -53,13 +55,16 @@ class TTrayIcon : public QObject {
   void OnClick();
   void OnDblClick();
   void OnRightClick();
+  void OnTrayGone();
 
  private:
   void Activated(QSystemTrayIcon::ActivationReason Reason);
   QIcon EffectiveIcon() const;
+  void CheckTray();
 
   QSystemTrayIcon* FTray;
   QTimer FClickTimer;
+  QTimer FTrayWatch;  // runs while the icon is shown
   QPointer<QMenu> FPopupMenu;
   QIcon FIcon;
   std::string FToolTip;

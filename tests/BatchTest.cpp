@@ -1071,9 +1071,8 @@ TEST_F(BatchTest, RowsOfFilesThatWentAwayAreBookedAsFailedAndTheOthersRun) {
   EXPECT_EQ((std::vector<std::string>{"unknown size.wav", "listed size.wav"}), Rows());
   const std::vector<std::string> log = GlobalVars.LogLines.Lines();
   ASSERT_GE(log.size(), 4u);
-  EXPECT_EQ("\"" + unknown + "\" is no longer a regular file and was not run.", log.front());
-  EXPECT_NE(log.end(), std::find(log.begin(), log.end(),
-                                 "\"" + listed + "\" is no longer a regular file and was not run."));
+  EXPECT_EQ("\"" + unknown + "\" no longer exists and was not run.", log.front());
+  EXPECT_NE(log.end(), std::find(log.begin(), log.end(), "\"" + listed + "\" no longer exists and was not run."));
   EXPECT_EQ((std::vector<std::string>{"-b | 128 | -m | j | " + good + " | " + In + "tone.mp3"}), Runs());
   EXPECT_EQ("Encoded one file in <t>", WithoutTime(log[log.size() - 2]));
   EXPECT_EQ("2 files couldn't be encoded, probably wrong format or using with other application.", log.back());

@@ -191,6 +191,20 @@ TEST_F(TrayTest, RealTrayHostShowsTheIconAndADoubleClickBringsTheWindowBack) {
   EXPECT_FALSE(icon->isVisible());
 }
 
+// The tray host ends while the window is in the tray: the window comes back on the screen
+// and the icon is gone, as after a double click.
+TEST_F(TrayTest, TheWindowComesBackWhenTheTrayHostGoesAway) {
+  Click(Form->ImgTray);
+  ASSERT_EQ((State{false, false, true}), Now());
+  ASSERT_TRUE(PumpUntil([] { return x11test::Embedded(x11test::TrayIconWindow()); }, 20000));
+  Host->Stop();
+  EXPECT_TRUE(PumpUntil([this] { return Form->isVisible(); }, 5000));
+  EXPECT_EQ((State{true, false, false}), Now());
+  EXPECT_TRUE(PumpUntil([this] { return x11test::Info(Form->winId()).Viewable; }, 10000));
+  EXPECT_TRUE(Errors.empty());
+  ASSERT_TRUE(Host->Start()) << "the tray host did not start again";
+}
+
 // No tray host on the display: the tray button minimises the window, which stays where the
 // user can reach it, and shows no icon.
 class NoTrayTest : public BatchFixture {};
