@@ -39,7 +39,8 @@ const char* const SOutputTaken =
     "\"%s\" was not decoded: its output \"%s\" was already written from another file in this batch.";
 const char* const SNotAWave = "";
 
-const char* const SOutputIsASourceRun = "\"%s\" was not decoded: its output \"%s\" is the same file as the source \"%s\".";
+const char* const SOutputIsASourceRun =
+    "\"%s\" was not decoded: its output \"%s\" is the same file as the source \"%s\".";
 const char* const SSourceChanged =
     "The source \"%s\" was not deleted: it was replaced or changed while it was decoded.";
 const char* const SMp3Cut = "";

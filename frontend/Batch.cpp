@@ -178,6 +178,7 @@ void TFormMain::EncodeFiles() {
   GlobalVars.BatchState = BatchWorking;
   FFailedInBatch.clear();
   FWrittenInBatch.clear();
+  FSourceStamps.clear();
   // A failure here leaves the batch before its loop, for the application's handler; the
   // batch never ran, so the state goes back to what it was. With no row that can run (every
   // row refused before its run), the batch is over before it began.
@@ -280,8 +281,19 @@ bool TFormMain::OutputWrittenInBatch(const std::string& Output) const {
                      [&Stamp](const TFileStamp& Written) { return SameFile(Written, Stamp); });
 }
 
-std::string TFormMain::SourceAtOutput(const std::string& Output) const {
-  return SourceAt(ListedSources(*this), Output);
+std::string TFormMain::SourceAtOutput(const std::string& Output) {
+  // An output that does not exist yet is no source; most do not.
+  const TFileStamp Stamp = FileStamp(Output);
+  if (!Stamp.Exists) return {};
+  for (int Row = 0; Row < ListViewFiles->Count(); ++Row) {
+    const std::string Source = RowFullPath(Row);
+    // Which file each source is, noted once a batch: statting every row for every output would
+    // hold up each start in a long list. Row 0, the one to run, is looked at anew.
+    auto [Noted, New] = FSourceStamps.try_emplace(Source);
+    if (New || Row == 0) Noted->second = FileStamp(Source);
+    if (SameFile(Noted->second, Stamp) && SameFile(FileStamp(Source), Stamp)) return Source;
+  }
+  return {};
 }
 
 bool TFormMain::RunWroteOutput() const {
