@@ -67,6 +67,7 @@ int64_t TrailingTagSize(std::ifstream& File, int64_t End, int64_t AudioStart) {
   if (HoldsAt(File, End - 9, "LYRICSEND")) {
     // Version 1 holds at most 5100 bytes between its marks.
     const int64_t From = std::max(AudioStart, End - 9 - 5100 - 11);
+    if (End - From < 20) return 0;
     const std::vector<unsigned char> Bytes = ReadAt(File, From, static_cast<size_t>(End - From));
     for (size_t I = Bytes.size() - 9; I-- > 0;)
       if (Starts(Bytes, I, "LYRICSBEGIN")) return End - From - static_cast<int64_t>(I);
@@ -101,6 +102,7 @@ int64_t ZeroPaddingStart(std::ifstream& File, int64_t End, int64_t AudioStart) {
 int64_t LastFrameEnd(std::ifstream& File, const TMp3Frame& First, int64_t DataEnd, int64_t PaddedEnd,
                      int64_t AudioStart) {
   const int64_t From = std::max(AudioStart, DataEnd - kLongestFrame - 4);
+  if (DataEnd <= From) return -1;
   const std::vector<unsigned char> Bytes = ReadAt(File, From, static_cast<size_t>(DataEnd - From));
   for (size_t I = Bytes.size(); I >= 4; --I) {
     const TMp3Frame Frame = Layer3Frame(Bytes.data() + I - 4);
@@ -135,7 +137,9 @@ TStreamLayout ReadStreamLayout(const std::string& FileName) {
   }
   // Tags at the end, in whatever order they were appended, then zero padding.
   int64_t End = Layout.FileSize;
-  while (const int64_t Tag = TrailingTagSize(File, End, Layout.AudioStart)) End -= Tag;
+  for (int64_t Tag;
+       (Tag = TrailingTagSize(File, End, Layout.AudioStart)) > 0 && End - Tag >= Layout.AudioStart;)
+    End -= Tag;
   Layout.AudioEnd = End;
   if (!Layout.FrameFound) return Layout;
   const int64_t FrameEnd = LastFrameEnd(File, First, ZeroPaddingStart(File, End, Layout.AudioStart), End,
