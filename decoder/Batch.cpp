@@ -4,6 +4,7 @@
 
 #include "decoder/DecoderRun.h"
 #include "decoder/StreamLength.h"
+#include "decoder/WaveOutput.h"
 #include "frontend/FileUtils.h"
 #include "frontend/ResStr.h"
 #include "frontend/globals.h"
@@ -19,6 +20,8 @@ namespace {
 constexpr const char* kDecodeSwitch = " --decode";
 
 }  // namespace
+
+TStreamLayout RunLayout;
 
 const std::string& TFormMain::CodecPath() const { return GlobalVars.DecoderPath; }
 
@@ -36,8 +39,25 @@ bool TFormMain::StartNextFile() {
   GlobalVars.CurrentFailed = false;
   StreamDamaged = false;
   FrameCounter = TFrameCounter();
+  RunLayout = ReadStreamLayout(RowFullPath(0));
   LaunchRun(Output);
   return true;
+}
+
+std::string TFormMain::RunDefect() const {
+  // One the parser stopped on a damaged stream, or one that decoded fewer frames than the
+  // stream holds, left a cut output; so did one whose WAV file is cut (a full disk: the codec
+  // ends well all the same).
+  if (StreamDamaged) return SStreamDamagedLine;
+  if (DecodeEndedShort(FrameCounter, RunLayout))
+    return Format(SDecodeEndedShort, FrameCounter.Frame, FrameCounter.Total);
+  const TWaveFacts Facts = ReadWaveFacts(FRunOutput);
+  // A file of no more than a WAV header that is none holds no audio: the codec took the file
+  // for a stream it could not decode (it does so with a WAV file named .mp3) and still ended well.
+  constexpr int64_t kWaveHeaderBytes = 44;
+  if (!Facts.Wave && GetFileSizeByName(FRunOutput) <= kWaveHeaderBytes)
+    return Format(SWaveNoAudio, FRunOutput);
+  return WaveOutputDefect(FRunOutput, Facts, FrameCounter, RunLayout.SamplesPerFrame);
 }
 
 void TFormMain::RedirectorTerminated(QObject*) {
@@ -47,16 +67,7 @@ void TFormMain::RedirectorTerminated(QObject*) {
     ActionList->Update();
     // Stopped by the user: nothing is booked.
     if (GlobalVars.BatchState == BatchStopNow) return;
-    // Judge the run. One the parser stopped on a damaged stream, or one that decoded fewer
-    // frames than the stream holds, left a cut output.
     JudgeRun();
-    // A WAV of no more than its header holds no audio: the codec took the file for a stream
-    // it could not decode (it does so with a WAV file named .mp3) and still ended well.
-    constexpr int64_t kWaveHeaderBytes = 44;
-    if (StreamDamaged || (!GlobalVars.CurrentFailed &&
-                          (GetFileSizeByName(FRunOutput) <= kWaveHeaderBytes ||
-                           DecodeEndedShort(FrameCounter, ReadStreamLayout(GlobalVars.CurrentFile)))))
-      GlobalVars.CurrentFailed = true;
     if (!GlobalVars.CurrentFailed) {
       RemoveDoneRow(GlobalVars.DeleteSource);
       CountDoneFile();

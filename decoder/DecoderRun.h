@@ -14,5 +14,6 @@ struct TFrameCounter {
   int32_t Total = 0;
   int32_t Kbps = 0;  // the first bitrate shown
   bool KbpsVaried = false;
+  int64_t SkippedSamples = 0;  // samples the codec said it leaves out (delay and padding)
 };
 extern TFrameCounter FrameCounter;

@@ -29,6 +29,9 @@ constexpr std::string_view kKbps = " kbps";
 constexpr std::string_view kProgressHeader = "Frame# ";
 constexpr std::string_view kOutputLine = "output: ";
 constexpr std::string_view kInputLine = "input: ";
+// The codec's words for the samples of the stream's delay and padding that it leaves out.
+constexpr std::string_view kSkipping[] = {"skipping initial ", "skipping final "};
+constexpr std::string_view kSamples = " samples";
 
 // Characters From to To (1-based, inclusive) of L, trimmed: empty when To lies before From,
 // cut where L ends.
@@ -73,6 +76,21 @@ void NoteCounter(int32_t Frame, int32_t Total, int32_t Kbps) {
     FrameCounter.KbpsVaried = true;
 }
 
+// The samples a "skipping initial N samples" or "skipping final N samples" line names, else 0.
+// Like the damage words they may follow backspaces on a counter's line.
+int64_t SkippedSamplesOf(std::string_view L) {
+  for (const std::string_view Words : kSkipping) {
+    const size_t At = L.find(Words);
+    if (At == std::string_view::npos) continue;
+    const std::string_view Rest = L.substr(At + Words.size());
+    int32_t Samples = 0;
+    const size_t End = Rest.find(kSamples);
+    return End != std::string_view::npos && TryStrToInt(Rest.substr(0, End), Samples) && Samples > 0 ? Samples
+                                                                                                     : 0;
+  }
+  return 0;
+}
+
 }  // namespace
 
 void TFormMain::RedirectorOutput(QObject*, const char* Buffer, uint32_t Size) {
@@ -83,6 +101,7 @@ void TFormMain::RedirectorOutput(QObject*, const char* Buffer, uint32_t Size) {
       if (!StreamDamaged && FRedirector->Active()) FRedirector->Terminate(0);
       StreamDamaged = true;
     }
+    FrameCounter.SkippedSamples += SkippedSamplesOf(Line);
     if (GlobalVars.HeaderSeen) {
       ProgressLine(Line, 0);
     } else if (Line.starts_with(kProgressHeader)) {

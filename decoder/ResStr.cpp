@@ -38,3 +38,18 @@ const char* const SIdleFiles = "%d files to decode...";
 const char* const SOutputTaken =
     "\"%s\" was not decoded: its output \"%s\" was already written from another file in this batch.";
 const char* const SNotAWave = "";
+
+const char* const SOutputIsASourceRun =
+    "\"%s\" was not decoded: its output \"%s\" is the same file as the source \"%s\".";
+const char* const SSourceChanged =
+    "The source \"%s\" was not deleted: it was replaced or changed while it was decoded.";
+const char* const SMp3Cut = "";
+const char* const SMp3TooFewFrames = "";
+const char* const SWaveHeaderBroken = "The WAV file \"%s\" has no valid header.";
+const char* const SWaveSizeDisagrees =
+    "The WAV file \"%s\" is cut: it holds %d bytes, its header announces %d (is the disk full?).";
+const char* const SWaveTooFewSamples =
+    "The WAV file \"%s\" is cut: it holds %d samples, too few for the %d frames decoded (is the disk full?).";
+const char* const SWaveNoAudio = "The WAV file \"%s\" holds no audio.";
+const char* const SStreamDamagedLine = "The codec reported damaged bytes in the stream.";
+const char* const SDecodeEndedShort = "The decode ended after %d of the stream's %d frames.";

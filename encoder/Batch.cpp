@@ -3,10 +3,12 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <string>
 
 #include <sys/stat.h>
 
 #include "encoder/EncoderOptions.h"
+#include "frontend/Mp3Frames.h"
 #include "frontend/ResStr.h"
 #include "frontend/globals.h"
 #include "frontend/main.h"
@@ -24,10 +26,14 @@ std::string TFormMain::SourceRefusal(const std::string& Source) const {
   if (::stat(Source.c_str(), &St) != 0 || !S_ISREG(St.st_mode)) return {};
   std::ifstream File(Source, std::ios::binary);
   if (!File) return {};
-  char Head[12] = {};
+  char Head[16] = {};
   File.read(Head, sizeof Head);
-  const bool Wave = File.gcount() == sizeof Head && std::memcmp(Head, "RIFF", 4) == 0 &&
-                    std::memcmp(Head + 8, "WAVE", 4) == 0;
+  // RF64, the WAV file's form beyond 4 GB, which the codec reads as well, has its sizes in
+  // the chunk that comes first.
+  const bool Riff = File.gcount() >= 12 && std::memcmp(Head, "RIFF", 4) == 0;
+  const bool Rf64 = File.gcount() == sizeof Head && std::memcmp(Head, "RF64", 4) == 0 &&
+                    std::memcmp(Head + 12, "ds64", 4) == 0;
+  const bool Wave = (Riff || Rf64) && std::memcmp(Head + 8, "WAVE", 4) == 0;
   return Wave ? std::string() : Format(SNotAWave, Source);
 }
 
@@ -43,6 +49,7 @@ bool TFormMain::StartNextFile() {
   GlobalVars.HeaderSeen = false;
   GlobalVars.InStatistics = false;
   GlobalVars.CurrentFailed = false;
+  FEncodedFrames = 0;
   LaunchRun(Output);
   return true;
 }
@@ -59,6 +66,17 @@ void TFormMain::LogSummaryLine() {
   const bool Decimal = !A.empty() && A.find_first_not_of("0123456789") == std::string::npos;
   if (Decimal && TryStrToInt(A, Samples) && Samples > 0)
     GlobalVars.LogLines.Add(Format(SStatisticsLine, A, C, B, D));
+}
+
+std::string TFormMain::RunDefect() const {
+  // The codec can end well with a cut MP3 when the disk is full: its last frame is cut, or
+  // fewer frames are in the file than its last progress line counted. An output that does not
+  // begin with a frame cannot be judged here.
+  const TMp3Walk Walk = WalkMp3Frames(FRunOutput);
+  if (!Walk.Judged) return {};
+  if (!Walk.Complete) return Format(SMp3Cut, FRunOutput, Walk.EndOfFrames, Walk.Bytes);
+  if (Walk.Frames < FEncodedFrames) return Format(SMp3TooFewFrames, FRunOutput, Walk.Frames, FEncodedFrames);
+  return {};
 }
 
 void TFormMain::RedirectorTerminated(QObject*) {

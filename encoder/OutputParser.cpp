@@ -3,6 +3,8 @@
 // displays, and copies the codec's statistics block into the batch log.
 #include <QLabel>
 
+#include <algorithm>
+#include <cstdint>
 #include <string_view>
 
 #include "frontend/globals.h"
@@ -15,6 +17,17 @@ constexpr std::string_view kStatisticsHeader = "----- bitrate statistics -----";
 constexpr std::string_view kProgressHeader = "    Frame          ";
 constexpr std::string_view kEncodingDetails = "Encoding as ";
 constexpr std::string_view kEncodingStart = "Encoding ";
+
+// The frames a progress line counts as encoded, the number before the first "/" of its first
+// column ("   116/116   (100%)|..."); 0 for any other line.
+int64_t EncodedFramesOf(std::string_view L) {
+  const size_t Bar = L.find('|'), Slash = L.find('/');
+  if (Bar == std::string_view::npos || Slash == std::string_view::npos || Slash > Bar) return 0;
+  size_t From = Slash;
+  while (From > 0 && L[From - 1] >= '0' && L[From - 1] <= '9') --From;
+  int32_t Frames = 0;
+  return From < Slash && TryStrToInt(L.substr(From, Slash - From), Frames) ? Frames : 0;
+}
 
 }  // namespace
 
@@ -66,4 +79,6 @@ void TFormMain::ProgressLine(std::string_view L, int ChunkLineCount) {
   SetTrayProgress(GlobalVars.FilePercent);
   // The last one gives the log's summary line once the file is done.
   GlobalVars.LastProgressLine.assign(L);
+  // The most frames counted, against which the output is measured at the end.
+  FEncodedFrames = std::max(FEncodedFrames, EncodedFramesOf(L));
 }

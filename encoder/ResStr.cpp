@@ -37,3 +37,18 @@ const char* const SIdleFiles = "%d files to encode...";
 const char* const SOutputTaken =
     "\"%s\" was not encoded: its output \"%s\" was already written from another file in this batch.";
 const char* const SNotAWave = "\"%s\" was not encoded: it is not a WAV file (it has no RIFF/WAVE header).";
+
+const char* const SOutputIsASourceRun =
+    "\"%s\" was not encoded: its output \"%s\" is the same file as the source \"%s\".";
+const char* const SSourceChanged =
+    "The source \"%s\" was not deleted: it was replaced or changed while it was encoded.";
+const char* const SMp3Cut =
+    "The MP3 file \"%s\" is cut: its frames end after %d of its %d bytes (is the disk full?).";
+const char* const SMp3TooFewFrames =
+    "The MP3 file \"%s\" is cut: it holds %d frames, the codec encoded %d (is the disk full?).";
+const char* const SWaveHeaderBroken = "";
+const char* const SWaveSizeDisagrees = "";
+const char* const SWaveTooFewSamples = "";
+const char* const SWaveNoAudio = "";
+const char* const SStreamDamagedLine = "";
+const char* const SDecodeEndedShort = "";

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -47,6 +49,30 @@ bool BatchRunning() {
 int GaugePosition(int32_t Percent) {
   const double v = std::nearbyint(static_cast<double>(int64_t{Percent} * kGaugeMax) / 100.0);
   return static_cast<int>(std::clamp(v, 0.0, double{kGaugeMax}));
+}
+
+// A listed source and which file it is.
+struct TListedSource {
+  TFileStamp Stamp;
+  std::string Path;
+};
+
+std::vector<TListedSource> ListedSources(const TFormMain& Form) {
+  std::vector<TListedSource> Sources;
+  for (int Row = 0; Row < Form.ListViewFiles->Count(); ++Row) {
+    TListedSource Source{FileStamp(Form.RowFullPath(Row)), Form.RowFullPath(Row)};
+    if (Source.Stamp.Exists) Sources.push_back(std::move(Source));
+  }
+  return Sources;
+}
+
+// The source that Output is, under its own name or another (a symbolic or hard link, a linked
+// folder): the codec would empty it before reading it. Empty when Output is none of them.
+std::string SourceAt(const std::vector<TListedSource>& Sources, const std::string& Output) {
+  const TFileStamp Stamp = FileStamp(Output);
+  for (const TListedSource& Source : Sources)
+    if (SameFile(Source.Stamp, Stamp)) return Source.Path;
+  return {};
 }
 
 // An output folder that cannot be made, named with the cause in words.
@@ -85,10 +111,16 @@ bool TFormMain::CheckEncoderExists() {
 }
 
 bool TFormMain::CheckInputOutputDiffer(const std::string& Ext) {
+  const std::vector<TListedSource> Sources = ListedSources(*this);
   for (int Row = 0; Row < ListViewFiles->Count(); ++Row) {
     const std::string Input = RowFullPath(Row);
-    if (CheckOutputPath(ListViewFiles->SubItem(Row, 0), ListViewFiles->Caption(Row), Ext) == Input) {
+    const std::string Output = CheckOutputPath(ListViewFiles->SubItem(Row, 0), ListViewFiles->Caption(Row), Ext);
+    if (Output == Input) {
       CustomMessageDlg(SInputOutputSame, SInformationCaption, mtInformation, mbOK);
+      return false;
+    }
+    if (const std::string Source = SourceAt(Sources, Output); !Source.empty()) {
+      CustomMessageDlg(Format(SOutputIsASource, Output, Source), SInformationCaption, mtInformation, mbOK);
       return false;
     }
   }
@@ -141,6 +173,7 @@ void TFormMain::EncodeFiles() {
   GlobalVars.BatchState = BatchWorking;
   FFailedInBatch.clear();
   FWrittenInBatch.clear();
+  FSourceStamps.clear();
   // A failure here leaves the batch before its loop, for the application's handler; the
   // batch never ran, so the state goes back to what it was. With no row that can run (every
   // row refused before its run), the batch is over before it began.
@@ -214,6 +247,10 @@ bool TFormMain::TakeRunnableRow(std::string& Output) {
       RefuseRow(Format(SOutputTaken, RowFullPath(0), Output));
       continue;
     }
+    if (const std::string Source = SourceAtOutput(Output); !Source.empty()) {
+      RefuseRow(Format(SOutputIsASourceRun, RowFullPath(0), Output, Source));
+      continue;
+    }
     const std::string Refusal = SourceRefusal(RowFullPath(0));
     if (Refusal.empty()) return true;
     RefuseRow(Refusal);
@@ -234,10 +271,23 @@ void TFormMain::RefuseRow(const std::string& Line) {
 
 bool TFormMain::OutputWrittenInBatch(const std::string& Output) const {
   const TFileStamp Stamp = FileStamp(Output);
-  return Stamp.Exists &&
-         std::any_of(FWrittenInBatch.begin(), FWrittenInBatch.end(), [&Stamp](const TFileStamp& Written) {
-           return Written.Dev == Stamp.Dev && Written.Ino == Stamp.Ino;
-         });
+  return std::any_of(FWrittenInBatch.begin(), FWrittenInBatch.end(),
+                     [&Stamp](const TFileStamp& Written) { return SameFile(Written, Stamp); });
+}
+
+std::string TFormMain::SourceAtOutput(const std::string& Output) {
+  // An output that does not exist yet is no source; most do not.
+  const TFileStamp Stamp = FileStamp(Output);
+  if (!Stamp.Exists) return {};
+  for (int Row = 0; Row < ListViewFiles->Count(); ++Row) {
+    const std::string Source = RowFullPath(Row);
+    // Which file each source is, noted once a batch: statting every row for every output would
+    // hold up each start in a long list. Row 0, the one to run, is looked at anew.
+    auto [Noted, New] = FSourceStamps.try_emplace(Source);
+    if (New || Row == 0) Noted->second = FileStamp(Source);
+    if (SameFile(Noted->second, Stamp) && SameFile(FileStamp(Source), Stamp)) return Source;
+  }
+  return {};
 }
 
 bool TFormMain::RunWroteOutput() const {
@@ -274,6 +324,8 @@ std::string TFormMain::CodecCommandLine(const std::string& Codec, const std::str
 
 void TFormMain::LaunchRun(const std::string& Output) {
   FRunOutputBefore = FileStamp(Output);
+  // The source is deleted after the run only if it is still this very file.
+  FRunSource = FileStamp(RowFullPath(0));
   FRedirector->Execute();
   GlobalVars.CurrentFile = RowFullPath(0);
   GlobalVars.CurrentName = ListViewFiles->Caption(0);
@@ -292,13 +344,24 @@ void TFormMain::JudgeRun() {
   if (Status.Unknown) GlobalVars.LogLines.Add(Format(SExitStatusUnknown, GlobalVars.CurrentFile));
   const bool StatusFailed = Status.Unknown || Status.Aborted ||
                             (Status.Exited ? Status.ExitCode != 0 : !Status.KilledByUs);
-  if (!GlobalVars.HeaderSeen || StatusFailed || !RunWroteOutput()) GlobalVars.CurrentFailed = true;
+  FRunFailure.clear();
+  if (!GlobalVars.HeaderSeen || StatusFailed || !RunWroteOutput())
+    GlobalVars.CurrentFailed = true;
+  // A codec that ends well can still leave a cut output (a full disk) or a damaged stream.
+  else if (FRunFailure = RunDefect(); !FRunFailure.empty())
+    GlobalVars.CurrentFailed = true;
 }
 
 void TFormMain::RemoveDoneRow(bool DeleteSourceFile) {
   // The output now holds this source's audio: no later run of the batch may write over it.
   FWrittenInBatch.push_back(FileStamp(FRunOutput));
-  if (DeleteSourceFile) std::remove(GlobalVars.CurrentFile.c_str());
+  // A file put in the source's place during the run (or changed in it) is not the one encoded.
+  if (DeleteSourceFile) {
+    if (SameFileUnchanged(FRunSource, FileStamp(GlobalVars.CurrentFile)))
+      std::remove(GlobalVars.CurrentFile.c_str());
+    else if (GetFileSizeByName(GlobalVars.CurrentFile) >= 0)
+      GlobalVars.LogLines.Add(Format(SSourceChanged, GlobalVars.CurrentFile));
+  }
   RemoveDoneFile(GlobalVars.CurrentFile);
 }
 
@@ -318,6 +381,7 @@ void TFormMain::BookFailedFile() {
   DeleteIfEmpty(CheckOutputPath(ExtractFilePath(GlobalVars.CurrentFile),
                                 ExtractFileName(GlobalVars.CurrentFile), SOutputExt));
   GlobalVars.LogLines.Add(Format(SFileFailed, GlobalVars.CurrentFile));
+  if (!FRunFailure.empty()) GlobalVars.LogLines.Add(FRunFailure);
 }
 
 bool TFormMain::BatchFinishTest() const {

@@ -48,6 +48,14 @@ TFileStamp FileStamp(const std::string& FileName) {
   return {true, St.st_dev, St.st_ino, St.st_size, Ns(St.st_mtim), Ns(St.st_ctim)};
 }
 
+bool SameFile(const TFileStamp& A, const TFileStamp& B) {
+  return A.Exists && B.Exists && A.Dev == B.Dev && A.Ino == B.Ino;
+}
+
+bool SameFileUnchanged(const TFileStamp& Then, const TFileStamp& Now) {
+  return SameFile(Then, Now) && Then.Size == Now.Size && Then.MtimeNs == Now.MtimeNs;
+}
+
 bool DeleteIfEmpty(const std::string& FileName) {
   if (!FileExists(FileName) || GetFileSizeByName(FileName) != 0) return false;
   return unlink(FileName.c_str()) == 0;

@@ -30,6 +30,10 @@ struct TFileStamp {
   bool operator==(const TFileStamp&) const = default;
 };
 TFileStamp FileStamp(const std::string& FileName);
+// Whether two stamps are of one existing file: the same device and inode (links followed).
+bool SameFile(const TFileStamp& A, const TFileStamp& B);
+// Whether Now is still the file stamped Then: the same file with its size and write time.
+bool SameFileUnchanged(const TFileStamp& Then, const TFileStamp& Now);
 // Deletes the file when it exists and is empty; whether it was deleted.
 bool DeleteIfEmpty(const std::string& FileName);
 // Whether the lower-cased extension (dot included) occurs anywhere in the pattern part of an

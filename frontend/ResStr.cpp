@@ -48,3 +48,5 @@ const char* const SBrowseCaption = "Browse for folder";
 const char* const SLameExe = "Lame.exe";
 const char* const SUtilsExe = "utils.exe";
 const char* const SCompleteSound = "complete.wav";
+const char* const SOutputIsASource =
+    "The output \"%s\" is the same file as the source \"%s\" (through a link): the run would overwrite it.";

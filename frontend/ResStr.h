@@ -111,3 +111,29 @@ extern const char* const SCompleteSound;  // "complete.wav" | same
 extern const char* const SOutputTaken;
 // "\"%s\" was not encoded: it is not a WAV file (it has no RIFF/WAVE header)." | encoder only (decoder: "")
 extern const char* const SNotAWave;
+
+// ---- Outputs that are sources, sources that changed, cut outputs -------------------------
+// "The output \"%s\" is the same file as the source \"%s\" (through a link): the run would
+// overwrite it." | same
+extern const char* const SOutputIsASource;
+// "\"%s\" was not encoded: its output \"%s\" is the same file as the source \"%s\"." (log) | "...decoded..."
+extern const char* const SOutputIsASourceRun;
+// "The source \"%s\" was not deleted: it was replaced or changed while it was encoded." (log) | "...decoded."
+extern const char* const SSourceChanged;
+// "The MP3 file \"%s\" is cut: its frames end after %d of its %d bytes (is the disk full?)." | encoder only
+extern const char* const SMp3Cut;
+// "The MP3 file \"%s\" is cut: it holds %d frames, the codec encoded %d (is the disk full?)." | encoder only
+extern const char* const SMp3TooFewFrames;
+// "The WAV file \"%s\" has no valid header." | decoder only (encoder: "")
+extern const char* const SWaveHeaderBroken;
+// "The WAV file \"%s\" is cut: it holds %d bytes, its header announces %d (is the disk full?)." | decoder only
+extern const char* const SWaveSizeDisagrees;
+// "The WAV file \"%s\" is cut: it holds %d samples, too few for the %d frames decoded (is the
+// disk full?)." | decoder only
+extern const char* const SWaveTooFewSamples;
+// "The WAV file \"%s\" holds no audio." | decoder only
+extern const char* const SWaveNoAudio;
+// "The codec reported damaged bytes in the stream." | decoder only
+extern const char* const SStreamDamagedLine;
+// "The decode ended after %d of the stream's %d frames." | decoder only
+extern const char* const SDecodeEndedShort;

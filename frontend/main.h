@@ -19,6 +19,7 @@
 #include <QWidget>
 #include <QPixmap>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -266,9 +267,19 @@ class TFormMain : public QWidget {
   // Whether the run that just ended wrote its output: there, not empty, and not the file
   // that stood there before the run.
   bool RunWroteOutput() const;
+  // The listed source (of any row) that Output is the same file as, or empty.
+  std::string SourceAtOutput(const std::string& Output);
+  // Why the run that just ended, which its codec's status calls good, did not convert the
+  // whole file (a log line), or empty. Variant.
+  std::string RunDefect() const;
 
   std::string FRunOutput;                   // output path of the running file
   TFileStamp FRunOutputBefore;              // what stood at FRunOutput when the run started
+  TFileStamp FRunSource;                    // the running file as it was at the launch
+  std::string FRunFailure;                  // why the run that just ended failed (log), or empty
+  int64_t FEncodedFrames = 0;               // the encoder's progress lines' frame count this run
+  // The listed sources as SourceAtOutput saw them in this batch.
+  std::map<std::string, TFileStamp> FSourceStamps;
   std::vector<std::string> FFailedInBatch;  // full paths booked as failed in this batch
   std::vector<TFileStamp> FWrittenInBatch;  // outputs of the done runs of this batch
   // ===== end Batch =====

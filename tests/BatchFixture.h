@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -160,6 +161,29 @@ class BatchFixture : public ::testing::Test {
       step();
     });
     timer->start(2);
+  }
+
+  // Runs a batch of the row `in` alone and clears the list after it. Without a reason the run
+  // is booked as done; with one it is booked as failed, keeps its source, and the log begins
+  // with the failure line ("encode" or "decode" its verb) and the reason, $OUT in it standing
+  // for the output `out`.
+  void ExpectOutputJudged(const std::string& in, const std::string& out, const std::string& verb,
+                          std::string reason) {
+    std::remove(out.c_str());
+    Add({in});
+    if (!reason.empty()) Answer({"&No"});
+    ClickEncode();
+    EXPECT_EQ(reason.empty() ? 1 : 0, GlobalVars.DoneFiles);
+    EXPECT_EQ(!reason.empty(), FileExists(in)) << "the source stays after a cut output";
+    if (!reason.empty()) {
+      reason.replace(reason.find("$OUT"), 4, out);
+      const std::vector<std::string> log = GlobalVars.LogLines.Lines();
+      EXPECT_EQ((std::vector<std::string>{"An error occurred while trying to " + verb + " \"" + in + "\"!",
+                                          reason}),
+                std::vector<std::string>(log.begin(), log.begin() + std::min<size_t>(2, log.size())));
+    }
+    Form->ActionClearListExecute();
+    PumpUntil([] { return false; }, 20);
   }
 
   bool Running(const std::string& name) {

@@ -11,6 +11,7 @@
 #include <cerrno>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
 
@@ -1203,7 +1204,10 @@ TEST_F(BatchOutputs, ASourceWithoutAWaveHeaderIsNotRunAndKeepsItsSource) {
       {"random bytes",
        std::string("\x93\x11\xfe\x02 noise that lame reads as raw samples ") + std::string(500, '\x7f'), false},
       {"RIFF of another kind", std::string("RIFF\x10\0\0\0AVI LIST", 16) + std::string(500, 'v'), false},
-      {"RF64", std::string("RF64\xff\xff\xff\xffWAVEds64", 16) + std::string(500, 'w'), false},
+      // The WAV file's form beyond 4 GB, which the codec reads.
+      {"RF64", std::string("RF64\xff\xff\xff\xffWAVEds64", 16) + std::string(500, 'w'), true},
+      {"RF64 without its size chunk", std::string("RF64\xff\xff\xff\xffWAVEfmt ", 16) + std::string(500, 'w'),
+       false},
       {"shorter than a header", "RIFF", false},
       {"a WAV head", testsupport::WaveBytes(600), true},
   };
@@ -1252,6 +1256,218 @@ TEST_F(BatchOutputs, ARefusedFirstRowLetsTheNextOneRun) {
   ASSERT_GE(log.size(), 2u);
   EXPECT_EQ("\"" + bad + "\" was not encoded: it is not a WAV file (it has no RIFF/WAVE header).", log[0]);
   EXPECT_EQ("", log[1]) << "an empty line before the next file";
+}
+
+}  // namespace
+
+// ---- Outputs that are sources, cut outputs, sources replaced during their run -----------------
+
+namespace {
+
+class BatchSources : public BatchOutputs {
+ protected:
+  // A run that waits for the file "go" before it writes its output.
+  std::string WaitingRun() {
+    return Header() + Progress(10) + "waitfile " + Root + "go\nwrite 2000\n" + Progress(100) + Statistics();
+  }
+  static void Link(const std::string& target, const std::string& link, bool hard = false) {
+    ASSERT_EQ(0, hard ? ::link(target.c_str(), link.c_str()) : ::symlink(target.c_str(), link.c_str())) << link;
+  }
+};
+
+TEST_F(BatchSources, AnOutputThatIsASourceThroughALinkIsRefusedAtTheStart) {
+  // The codec empties its output before it reads its input: through a link the output can be
+  // the row's own source or another row's.
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::string output, source;  // names below In, as the message gives them
+  } cases[] = {
+      {"a symbolic link to its own source", [this] { Link(In + "x.wav", In + "x.mp3"); }, "x.mp3", "x.wav"},
+      {"a hard link to its own source", [this] { Link(In + "x.wav", In + "x.mp3", true); }, "x.mp3", "x.wav"},
+      {"a link to another row's source", [this] { Link(In + "y.wav", In + "x.mp3"); }, "x.mp3", "y.wav"},
+      {"an output folder that is a link to the sources' folder",
+       [this] {
+         GlobalVars.FileTypes.Add("Test (*.mp3)=*.mp3");
+         Input("z.mp3", 1000, GoodRun());
+         Form->AddFile(In + "z.mp3");
+         Link(In, Root + "linked");
+         GlobalVars.OutDir = Root + "linked/";
+       },
+       "../linked/z.mp3", "z.mp3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(0, system(("rm -rf '" + In + "' '" + Root + "linked' && mkdir '" + In + "'").c_str()));
+    GlobalVars.OutDir = "";
+    std::remove(RunLog.c_str());
+    Add({Input("x.wav", 1000, GoodRun()), Input("y.wav", 1000, GoodRun())});
+    c.arrange();
+    Answer({"OK"});
+    ClickEncode();
+    ASSERT_EQ(1u, Shown.size());
+    EXPECT_EQ("Information", Shown[0].Title);
+    const std::string output = c.output.starts_with("../") ? Root + c.output.substr(3) : In + c.output;
+    EXPECT_EQ("The output \"" + output + "\" is the same file as the source \"" + In + c.source +
+                  "\" (through a link): the run would overwrite it.",
+              Shown[0].Text);
+    EXPECT_TRUE(Runs().empty());
+    EXPECT_EQ(1000, GetFileSizeByName(In + c.source)) << "the source is whole";
+    Shown.clear();
+    Form->ActionClearListExecute();
+    PumpUntil([] { return false; }, 20);
+  }
+}
+
+TEST_F(BatchSources, ARowWhoseOutputBecameASourceIsRefusedWhenItsTurnComes) {
+  // The link appears, or the row is added, while the first row runs: the start check never saw it.
+  struct Case {
+    const char* name;
+    bool added;    // the second row is added during the batch (else the link appears then)
+    bool toOther;  // its output is the third row's source, not its own
+  } cases[] = {
+      {"a link made during the batch", false, false},
+      {"a row added during the batch", true, false},
+      {"a link to a row still waiting", false, true},
+  };
+  GlobalVars.DeleteSource = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(0, system(("rm -rf '" + In + "' && mkdir '" + In + "' && rm -f '" + Root + "go'").c_str()));
+    std::remove(RunLog.c_str());
+    const std::string first = Input("a.wav", 1000, WaitingRun());
+    const std::string second = Input("b.wav", 1000, GoodRun());
+    const std::string third = Input("c.wav", 1000, GoodRun());
+    const std::string source = c.toOther ? third : second;
+    Add({first});
+    if (!c.added) Add({second, third});
+    When([this] { return Form->FRedirector->Active(); },
+         [this, &c, second, third, source] {
+           Link(source, In + "b.mp3");
+           if (c.added) Add({second, third});
+           WriteAll(Root + "go", "");
+         });
+    Answer({"&No"});
+    ClickEncode();
+    EXPECT_TRUE(Errors.empty());
+    EXPECT_EQ(BatchFinished, GlobalVars.BatchState);
+    EXPECT_EQ((std::vector<std::string>{"b.wav"}), Rows());
+    EXPECT_EQ(1000, GetFileSizeByName(source)) << "the source is whole";
+    EXPECT_TRUE(FileExists(second));
+    EXPECT_TRUE(LogHas("\"" + second + "\" was not encoded: its output \"" + In +
+                       "b.mp3\" is the same file as the source \"" + source + "\"."));
+    EXPECT_EQ(2u, Runs().size()) << "a.wav and c.wav";
+    Shown.clear();
+    Form->ActionClearListExecute();
+    PumpUntil([] { return false; }, 20);
+  }
+}
+
+TEST_F(BatchSources, AnOutputLinkedToAnOutputWrittenInTheBatchIsRefused) {
+  ASSERT_EQ(0, system(("mkdir -p '" + Root + "out'").c_str()));
+  GlobalVars.OutDir = Root + "out/";
+  Link(Root + "out/a.mp3", Root + "out/b.mp3");  // dangling until a.wav is encoded
+  const std::string a = Input("a.wav", 1000, RunWriting(2000)), b = Input("b.wav", 1000, RunWriting(3000));
+  Add({a, b});
+  Answer({"&No"});
+  ClickEncode();
+  EXPECT_EQ(2000, GetFileSizeByName(Root + "out/a.mp3"));
+  EXPECT_TRUE(FileExists(b));
+  EXPECT_TRUE(LogHas("\"" + b + "\" was not encoded: its output \"" + Root +
+                     "out/b.mp3\" was already written from another file in this batch."));
+}
+
+TEST_F(BatchSources, ACutMp3FromACodecThatEndedWellFailsAndKeepsItsSource) {
+  // A full disk: the codec can end well with its last frames missing. The fake codec's
+  // progress counts 116 frames; its stream is an Info frame and 417 or 418 bytes a frame.
+  struct Case {
+    const char* name;
+    std::string write;
+    std::string line;  // the reason logged, "" for a done run
+  } cases[] = {
+      {"the last frame cut", "mp3 116 30000",
+       "The MP3 file \"$OUT\" is cut: its frames end after 29631 of its 30000 bytes (is the disk full?)."},
+      {"whole frames, fewer than encoded", "mp3 60",
+       "The MP3 file \"$OUT\" is cut: it holds 60 frames, the codec encoded 116 (is the disk full?)."},
+      {"the whole stream", "mp3 116", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectOutputJudged(Input("a.wav", 1000, Header() + Progress(50) + c.write + "\n" + Progress(100)),
+                       In + "a.mp3", "encode", c.line);
+  }
+}
+
+TEST_F(BatchSources, ASourceReplacedOrChangedDuringItsRunIsNotDeleted) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> change;  // applied to the source while it runs
+    bool deleted;
+  } cases[] = {
+      {"left alone", [](const std::string&) {}, true},
+      {"another file renamed over it",
+       [](const std::string& path) {
+         WriteAll(path + ".new", testsupport::WaveBytes(700));
+         ASSERT_EQ(0, std::rename((path + ".new").c_str(), path.c_str()));
+       },
+       false},
+      {"rewritten in place", [](const std::string& path) { WriteAll(path, testsupport::WaveBytes(700)); },
+       false},
+      {"the same size written again later",
+       [](const std::string& path) {
+         const timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+         ASSERT_EQ(0, ::utimensat(AT_FDCWD, path.c_str(), later, 0));
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove((Root + "go").c_str());
+    std::remove((In + "take.mp3").c_str());
+    const std::string take = Input("take.wav", 1000, WaitingRun());
+    Add({take});
+    When([this] { return Form->FRedirector->Active(); },
+         [this, &c, take] {
+           c.change(take);
+           WriteAll(Root + "go", "");
+         });
+    ClickEncode();
+    EXPECT_EQ(1, GlobalVars.DoneFiles) << "the run encoded the file it read";
+    EXPECT_EQ(2000, GetFileSizeByName(In + "take.mp3"));
+    EXPECT_EQ(!c.deleted, FileExists(take));
+    EXPECT_EQ(!c.deleted, LogHas("The source \"" + take +
+                                 "\" was not deleted: it was replaced or changed while it was encoded."));
+    EXPECT_TRUE(Rows().empty());
+    Form->ActionClearListExecute();
+    PumpUntil([] { return false; }, 20);
+  }
+}
+
+TEST_F(BatchSources, TheRealLameEncodesAnRf64File) {
+  ::unlink(Codec.c_str());
+  ASSERT_EQ(0, symlink("/usr/bin/lame", Codec.c_str()));
+  const std::string wav = Root + "tone.wav", rf64 = In + "tone.wav";
+  ASSERT_EQ(0, system(("sox -n -r 44100 -c 2 -b 16 '" + wav + "' synth 2 sine 440 vol 0.5").c_str()));
+  // The same samples in the RF64 form: its sizes in a "ds64" chunk, the 32-bit ones all ones.
+  const std::string bytes = ReadAll(wav);
+  const auto le = [](uint64_t v, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return s;
+  };
+  const uint64_t data = bytes.size() - 44;
+  std::string rf = "RF64" + le(0xFFFFFFFF, 4) + "WAVE" + "ds64" + le(28, 4) + le(bytes.size() + 36 - 8, 8) +
+                   le(data, 8) + le(data / 4, 8) + le(0, 4) + bytes.substr(12, 24) + "data" +
+                   le(0xFFFFFFFF, 4) + bytes.substr(44);
+  WriteAll(rf64, rf);
+  Add({rf64});
+  ClickEncode();
+  EXPECT_EQ(1, GlobalVars.DoneFiles);
+  ASSERT_EQ(0, system(("lame --quiet --decode '" + In + "tone.mp3' '" + Root +
+                       "a.wav' && lame --quiet -b 128 '" + wav + "' '" + Root +
+                       "b.mp3' && lame --quiet --decode '" + Root + "b.mp3' '" + Root + "b.wav'")
+                          .c_str()));
+  EXPECT_EQ(ReadAll(Root + "b.wav"), ReadAll(Root + "a.wav")) << "the same audio as from the RIFF form";
 }
 
 }  // namespace

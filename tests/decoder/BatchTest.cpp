@@ -348,15 +348,28 @@ TEST_F(DecoderOutputs, TheRealLameJudgesDamagedStreamsAndNoHealthyOne) {
   // Healthy files of every kind whose frame total the codec gets right or guesses from the
   // file's size, and streams that end short, or are no MP3 at all.
   UseRealLame();
-  const std::string st = Root + "st.wav", mono = Root + "mono22.wav";
+  const std::string st = Root + "st.wav", mono = Root + "mono22.wav", mono8 = Root + "mono8.wav",
+                    empty = Root + "empty.wav";
   Shell("sox -n -r 44100 -c 2 -b 16 '" + st +
         "' synth 5 sine 300-3000 vol 0.5 && "
         "sox -n -r 22050 -c 1 -b 16 '" +
-        mono + "' synth 5 sine 440 vol 0.5");
+        mono + "' synth 5 sine 440 vol 0.5 && sox -n -r 8000 -c 1 -b 16 '" + mono8 +
+        "' synth 5 sine 440 vol 0.5 && sox -n -r 44100 -c 2 -b 16 '" + empty + "' trim 0 0");
+  // Tails that players skip: Lyrics3 tags (before an ID3v1 tag), an ID3v2 tag at the end,
+  // zero padding.
+  const std::string lyrics = "LYRICSBEGININD0000210LYR00015[00:01]la la la";
+  const std::string id3v1 = "TAG" + std::string(125, 'v');
+  char lyricsSize[7];
+  std::snprintf(lyricsSize, sizeof lyricsSize, "%06zu", lyrics.size());
+  const std::string lyrics3v2 = lyrics + lyricsSize + "LYRICS200" + id3v1;
+  const std::string lyrics3v1 = "LYRICSBEGINla la la, la la LYRICSEND" + id3v1;
+  const std::string id3v2AtEnd = std::string("ID3\x04\0\x10\0\0\0\x14", 10) + std::string(20, 'i') +
+                                 std::string("3DI\x04\0\x10\0\0\0\x14", 10);
   struct Kind {
     const char* name;
     std::string options, wav;
     bool damaged;
+    std::string tail = "";  // bytes appended to the encoded file
   } kinds[] = {
       {"cbr", "-b 128", st, false},
       {"cbr with both tags", "-b 128 --tt Title --ta Artist --add-id3v2 --pad-id3v2-size 30000", st, false},
@@ -366,6 +379,12 @@ TEST_F(DecoderOutputs, TheRealLameJudgesDamagedStreamsAndNoHealthyOne) {
       {"vbr without header", "-V 2 -t", st, false},
       {"mono 22.05 kHz", "-b 32", mono, false},
       {"mono 22.05 kHz vbr without header", "-V 5 -t", mono, false},
+      {"cbr without header, Lyrics3v2", "-b 128 -t", st, false, lyrics3v2},
+      {"cbr without header, Lyrics3v1", "-b 128 -t", st, false, lyrics3v1},
+      {"cbr without header, ID3v2 at the end", "-b 128 -t", st, false, id3v2AtEnd},
+      {"cbr without header, zero padding", "-b 128 -t", st, false, std::string(20000, '\0')},
+      {"mono 8 kHz without header, zero padding", "-b 8 -t", mono8, false, std::string(3000, '\0')},
+      {"no samples at all", "-b 128", empty, false},
       {"cbr damaged", "-b 128", st, true},
       {"cbr without header damaged", "-b 128 -t", st, true},
   };
@@ -374,6 +393,7 @@ TEST_F(DecoderOutputs, TheRealLameJudgesDamagedStreamsAndNoHealthyOne) {
     const std::string mp3 = In + k.name + std::string(".mp3");
     Shell("lame --quiet " + k.options + " '" + k.wav + "' '" + mp3 + "'");
     if (k.damaged) Damage(mp3);
+    if (!k.tail.empty()) WriteAll(mp3, ReadAll(mp3) + k.tail);
     (k.damaged ? damaged : healthy).push_back(mp3);
     Form->AddFile(mp3);
   }
@@ -389,7 +409,8 @@ TEST_F(DecoderOutputs, TheRealLameJudgesDamagedStreamsAndNoHealthyOne) {
   EXPECT_TRUE(Errors.empty());
   for (const std::string& mp3 : healthy) {
     EXPECT_FALSE(FileExists(mp3)) << "healthy, decoded and deleted: " << mp3;
-    EXPECT_GT(GetFileSizeByName(ChangeFileExt(mp3, ".wav")), 44100) << mp3;
+    EXPECT_GT(GetFileSizeByName(ChangeFileExt(mp3, ".wav")), mp3.ends_with("no samples at all.mp3") ? 43 : 44100)
+        << mp3;
   }
   for (const std::string& mp3 : damaged) EXPECT_TRUE(FileExists(mp3)) << "kept: " << mp3;
   EXPECT_EQ(static_cast<int>(healthy.size()), GlobalVars.DoneFiles);
@@ -404,7 +425,9 @@ TEST_F(DecoderOutputs, TheRealLameJudgesDamagedStreamsAndNoHealthyOne) {
 
 TEST(DecodeEndedShort, TheTotalCountsWhereItCanBeTrusted) {
   TStreamLayout exact{true, true, 0, 160000, 160000};
-  TStreamLayout guessed{true, false, 48000, 208000, 208128};  // ID3v2 in front, ID3v1 behind
+  TStreamLayout guessed{true, false, 48000, 208000, 208128, 1152, true};  // ID3v2 in front, ID3v1 behind
+  TStreamLayout endUnknown = guessed;  // what follows the frames was not recognised
+  endUnknown.EndFound = false;
   struct Case {
     const char* name;
     TFrameCounter counter;
@@ -418,6 +441,7 @@ TEST(DecodeEndedShort, TheTotalCountsWhereItCanBeTrusted) {
       {"guess that counted the tags", {385, 499, 128, false}, guessed, false},
       {"guess, short of the frames", {300, 499, 128, false}, guessed, true},
       {"guess from a stream of several bitrates", {151, 194, 96, true}, guessed, false},
+      {"guess where the stream's end was not found", {300, 499, 128, false}, endUnknown, false},
       {"no frame found in the file", {2, 7456543, 481, false}, TStreamLayout{}, false},
       {"no counter", {0, 0, 0, false}, exact, false},
   };
@@ -450,6 +474,131 @@ TEST(ReadStreamLayout, FindsTheFirstFrameItsHeaderAndTheTagsAtTheEnd) {
   // A FIFO is not opened: that would wait for a writer.
   ASSERT_EQ(0, ::mkfifo((path + ".fifo").c_str(), 0666));
   EXPECT_FALSE(ReadStreamLayout(path + ".fifo").FrameFound);
+}
+
+}  // namespace
+
+// ---- Outputs that are sources, cut WAV files, sources replaced during their run -------------
+
+namespace {
+
+TEST_F(DecoderOutputs, AnOutputThatIsASourceThroughALinkIsRefused) {
+  // s.wav is a link to s.mp3: the codec would empty the MP3 before reading it.
+  const std::string s = Input("s.mp3", 1000, GoodDecode());
+  ASSERT_EQ(0, ::symlink(s.c_str(), (In + "s.wav").c_str()));
+  Add({s});
+  Answer({"OK"});
+  ClickEncode();
+  ASSERT_EQ(1u, Shown.size());
+  EXPECT_EQ("The output \"" + In + "s.wav\" is the same file as the source \"" + s +
+                "\" (through a link): the run would overwrite it.",
+            Shown[0].Text);
+  EXPECT_TRUE(Runs().empty());
+
+  // A row added during the batch, whose output is a hard link to its source.
+  Shown.clear();
+  const std::string a = Input("a.mp3", 1000, WaitingDecode()), b = Input("b.mp3", 1000, GoodDecode());
+  Form->ActionClearListExecute();
+  Add({a});
+  When([this] { return Form->FRedirector->Active(); },
+       [this, b] {
+         ASSERT_EQ(0, ::link(b.c_str(), (In + "b.wav").c_str()));
+         Form->AddFile(b);
+         WriteAll(Root + "go", "");
+       });
+  Answer({"&No"});
+  ClickEncode();
+  EXPECT_EQ(1000, GetFileSizeByName(b));
+  EXPECT_EQ((std::vector<std::string>{"b.mp3"}), Rows());
+  const std::vector<std::string> log = GlobalVars.LogLines.Lines();
+  EXPECT_NE(log.end(), std::find(log.begin(), log.end(),
+                                 "\"" + b + "\" was not decoded: its output \"" + In +
+                                     "b.wav\" is the same file as the source \"" + b + "\"."));
+}
+
+TEST_F(DecoderOutputs, ACutWaveFromACodecThatEndedWellFailsAndKeepsItsSource) {
+  // 116 frames of 1152 samples, 4 bytes each: 534528 bytes, of which the codec may leave out
+  // a few frames and the samples it says it skips.
+  struct Case {
+    const char* name;
+    std::string run;
+    std::string line;          // the reason logged, "" for a done run
+    std::string skipped = "";  // the codec's lines on the samples it leaves out, before its counter
+  } cases[] = {
+      {"its header announces more than the file holds", Frame(116) + "wav 327636 882000\n",
+       "The WAV file \"$OUT\" is cut: it holds 327680 bytes, its header announces 882044 (is the disk full?)."},
+      {"a third of the samples", Frame(116) + "wav 178176\n",
+       "The WAV file \"$OUT\" is cut: it holds 44544 samples, too few for the 116 frames decoded (is the disk "
+       "full?)."},
+      {"no samples for many frames", Frame(116) + "wav 0\n",
+       "The WAV file \"$OUT\" is cut: it holds 0 samples, too few for the 116 frames decoded (is the disk full?)."},
+      {"no header, no audio", Frame(116) + "write 40\n", "The WAV file \"$OUT\" holds no audio."},
+      {"all the samples", Frame(116) + "wav 534528\n", ""},
+      {"the samples less the frames the codec leaves out", Frame(116) + "wav 516096\n", ""},
+      {"the samples less those it says it skips", Frame(116) + "wav 508752\n", "",
+       "err skipping initial 1105 samples (encoder+decoder delay)\\n\nerr skipping final 731 samples "
+       "(encoder padding-decoder delay)\\n\n"},
+      {"too few samples even after the skips", Frame(116) + "wav 508748\n",
+       "The WAV file \"$OUT\" is cut: it holds 127187 samples, too few for the 116 frames decoded (is the disk "
+       "full?).",
+       "err skipping initial 1105 samples (encoder+decoder delay)\\n\nerr skipping final 731 samples "
+       "(encoder padding-decoder delay)\\n\n"},
+      {"one frame of no samples after the skips", "wav 0\n", "",
+       "err skipping initial 1105 samples (encoder+decoder delay)\\n\nerr skipping final 47 samples\\n\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string in = Input("a.mp3", 1000, DecodeHeader() + c.skipped + Frame(1) + c.run);
+    // A stream of MPEG-1 frames, of 1152 samples each.
+    WriteAll(in, std::string("\xFF\xFB\x90\x64", 4) + std::string(996, 'W'));
+    ExpectOutputJudged(in, In + "a.wav", "decode", c.line);
+  }
+}
+
+TEST_F(DecoderOutputs, ASourceReplacedDuringItsRunIsNotDeleted) {
+  const std::string take = Input("take.mp3", 1000, WaitingDecode());
+  Add({take});
+  When([this] { return Form->FRedirector->Active(); },
+       [this, take] {
+         WriteAll(take + ".new", "a new take");
+         ASSERT_EQ(0, std::rename((take + ".new").c_str(), take.c_str()));
+         WriteAll(Root + "go", "");
+       });
+  ClickEncode();
+  EXPECT_EQ(1, GlobalVars.DoneFiles);
+  EXPECT_EQ("a new take", ReadAll(take));
+  const std::vector<std::string> log = GlobalVars.LogLines.Lines();
+  EXPECT_NE(log.end(), std::find(log.begin(), log.end(),
+                                 "The source \"" + take +
+                                     "\" was not deleted: it was replaced or changed while it was decoded."));
+}
+
+TEST(ReadStreamLayout, FindsTheLastFrameBehindTagsAndPaddingOrSaysItDidNot) {
+  QTemporaryDir dir;
+  const std::string path = dir.path().toStdString() + "/t.mp3";
+  // Three MPEG-1 frames of 417 bytes (128 kbps, 44.1 kHz), no frame count header.
+  std::string frame = std::string("\xFF\xFB\x90\x64", 4) + std::string(413, '\x55');
+  const std::string frames = frame + frame + frame;
+  struct Case {
+    const char* name;
+    std::string tail;
+    bool endFound;
+  } cases[] = {
+      {"nothing behind", "", true},
+      {"zeros behind", std::string(5000, '\0'), true},
+      {"a Lyrics3v2 tag and an ID3v1 tag", "LYRICSBEGININD0000200000021LYRICS200TAG" + std::string(125, 't'),
+       true},
+      {"bytes that are no tag", std::string(700, '\x13'), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::WriteAll(path, frames + c.tail);
+    const TStreamLayout layout = ReadStreamLayout(path);
+    EXPECT_TRUE(layout.FrameFound);
+    EXPECT_EQ(1152, layout.SamplesPerFrame);
+    EXPECT_EQ(c.endFound, layout.EndFound);
+    if (c.endFound) EXPECT_EQ(static_cast<int64_t>(frames.size()), layout.AudioEnd);
+  }
 }
 
 }  // namespace

@@ -102,4 +102,73 @@ dremmit_outputs() {
     { echo "list file: $(cat "$p/Dremmit.lst")"; return 1; }
 }
 dremmit_outputs || fail=1
+
+# ---- Outputs that are sources, a source replaced during its run, a full disk -------------
+# With "Delete source" on and the real lame: while take.mp3 (180 s) is decoded, a new
+# take.mp3 (3 s) is renamed over it and s.wav becomes a symbolic link to s.mp3. The new take
+# stays, s.mp3 keeps its audio.
+dremmit_links() {
+  local p="$tmp/Program Files/Dremmit links" l="$tmp/dl"
+  mkdir -p "$p" "$l"
+  cp "$bin/Dremmit" "$p/Dremmit"
+  ln -s "$(command -v lame)" "$p/utils.exe"
+  printf '[General]\r\nOutDir=\r\nDelete=1\r\nPlaySound=0\r\n' >"$p/dremmit.ini"
+  sox -n -r 44100 -c 2 -b 16 "$l/long.wav" synth 180 sine 440 vol 0.5
+  sox -n -r 44100 -c 2 -b 16 "$l/short.wav" synth 3 sine 660 vol 0.5
+  lame --quiet -b 128 "$l/long.wav" "$l/take.mp3"
+  lame --quiet -b 128 "$l/short.wav" "$l/new take.mp3"
+  lame --quiet -b 128 "$l/short.wav" "$l/s.mp3"
+  cp "$l/s.mp3" "$l/s.copy"
+  printf '%s\n' "$l/take.mp3" "$l/s.mp3" >"$l/clip.txt"
+  run_until_question "$p/Dremmit" "$build/e2e-dremmit-links.png" "$l/clip.txt" \
+    "while [ ! -s '$l/take.wav' ]; do sleep 0.02; done
+     ln -s '$l/s.mp3' '$l/s.wav'; mv '$l/new take.mp3' '$l/take.mp3'" || return 1
+  same_length "$(wav_seconds "$l/take.wav")" 180 || { echo "take.wav is not the old take"; return 1; }
+  lame --quiet --decode "$l/take.mp3" "$l/take.dec.wav"
+  same_length "$(wav_seconds "$l/take.dec.wav")" 3 || { echo "the new take.mp3 is gone"; return 1; }
+  cmp -s "$l/s.mp3" "$l/s.copy" || { echo "s.mp3 lost its audio"; return 1; }
+  [ "$(tr -d '\r' <"$p/Dremmit.lst")" = "$l/s.mp3" ] || { echo "list file: $(cat "$p/Dremmit.lst")"; return 1; }
+}
+dremmit_links || fail=1
+
+# The output folder on a full disk (a small tmpfs, where mounting is permitted): lame ends
+# well with cut WAV files, the sources stay. The stand-in codec, which writes a third of a
+# WAV file with a header that announces it whole, shows the same case anywhere.
+dremmit_full_disk() {
+  local p="$tmp/Program Files/Dremmit full" d="$tmp/dd" full="$tmp/full"
+  mkdir -p "$p" "$d" "$full"
+  cp "$bin/Dremmit" "$p/Dremmit"
+  ln -s "$(command -v lame)" "$p/utils.exe"
+  sox -n -r 44100 -c 2 -b 16 "$d/five.wav" synth 5 sine 440 vol 0.5
+  local n
+  for n in a b c; do lame --quiet -b 128 "$d/five.wav" "$d/$n.mp3"; done
+  printf '%s\n' "$d/a.mp3" "$d/b.mp3" "$d/c.mp3" >"$d/clip.txt"
+  if mount -t tmpfs -o size=400k tmpfs "$full" 2>/dev/null; then
+    trap 'umount "$tmp/full" 2>/dev/null || true; rm -rf "$tmp"' EXIT
+    printf '[General]\r\nOutDir=%s/\r\nDelete=1\r\nPlaySound=0\r\n' "$full" >"$p/dremmit.ini"
+    run_until_question "$p/Dremmit" "$build/e2e-dremmit-full.png" "$d/clip.txt" ||
+      { echo "no error question on a full disk"; umount "$full"; return 1; }
+    umount "$full"
+    for n in a b c; do [ -e "$d/$n.mp3" ] || { echo "$n.mp3 was deleted on a full disk"; return 1; }; done
+    [ "$(tr -d '\r' <"$p/Dremmit.lst")" = "$(printf '%s\n%s\n%s' "$d/a.mp3" "$d/b.mp3" "$d/c.mp3")" ] ||
+      { echo "list file: $(cat "$p/Dremmit.lst")"; return 1; }
+  else
+    echo "skipped: the full disk (mounting a tmpfs is not permitted here)"
+  fi
+  rm -f "$p/utils.exe" "$p/Dremmit.lst"
+  ln -s "$build/testhelpers/fakecodec" "$p/utils.exe"
+  printf '[General]\r\nOutDir=\r\nDelete=1\r\nPlaySound=0\r\n' >"$p/dremmit.ini"
+  local run='err \rinput:  $IN  (44.1 kHz, 2 channels, MPEG-1 Layer III)\n
+err output: $OUT  (16 bit, Microsoft WAVE)\n
+err \rFrame#     1/193    128 kbps   MS            \x08\x08
+err \rFrame#   193/193    128 kbps   MS            \x08\x08
+wav 294000 882000'
+  printf '%s\n' "$run" >"$d/a.mp3.fake"
+  printf '%s\n' "$d/a.mp3" >"$d/clip-fake.txt"
+  run_until_question "$p/Dremmit" "$build/e2e-dremmit-cut.png" "$d/clip-fake.txt" ||
+    { echo "no error question: the cut output counted as done"; return 1; }
+  [ -e "$d/a.mp3" ] || { echo "a.mp3 was deleted after a cut output"; return 1; }
+  [ "$(tr -d '\r' <"$p/Dremmit.lst")" = "$d/a.mp3" ] || { echo "list file: $(cat "$p/Dremmit.lst")"; return 1; }
+}
+dremmit_full_disk || fail=1
 exit $fail

@@ -180,4 +180,75 @@ err \r    Frame          |  CPU time/estim | REAL time/estim | play/CPU |    ETA
   [ "$(tr -d '\r' <"$fp/Lorvane.lst")" = "$f/b.wav" ] || { echo "list file: $(cat "$fp/Lorvane.lst")"; return 1; }
 }
 lorvane_outputs || fail=1
+
+# ---- Outputs that are sources, a source replaced during its run, a full disk -------------
+# With "Delete source" on and the real lame: while take.wav (120 s) runs, a new take.wav (3 s)
+# is renamed over it, x.mp3 becomes a symbolic link to x.wav and y.mp3 a hard link to z.wav,
+# the row after y.wav. The new take stays, x.wav and z.wav keep their audio, y.wav is kept.
+lorvane_links() {
+  local p="$tmp/Program Files/Lorvane links" l="$tmp/l"
+  mkdir -p "$p" "$l"
+  cp "$bin/Lorvane" "$p/Lorvane"
+  cp -P "$bin/utils.exe" "$p/utils.exe"
+  printf '[General]\r\nOutDir=\r\nDelete=1\r\nPlaySound=0\r\n' >"$p/lorvane.ini"
+  sox -n -r 44100 -c 2 -b 16 "$l/take.wav" synth 120 sine 440 vol 0.5
+  sox -n -r 44100 -c 2 -b 16 "$l/new take.wav" synth 3 sine 660 vol 0.5
+  sox -n -r 44100 -c 2 -b 16 "$l/x.wav" synth 2 sine 440 vol 0.5
+  sox -n -r 44100 -c 2 -b 16 "$l/y.wav" synth 2 sine 440 vol 0.5
+  sox -n -r 44100 -c 2 -b 16 "$l/z.wav" synth 4 sine 440 vol 0.5
+  printf '%s\n' "$l/take.wav" "$l/x.wav" "$l/y.wav" "$l/z.wav" >"$l/clip.txt"
+  run_until_question "$p/Lorvane" "$build/e2e-lorvane-links.png" "$l/clip.txt" \
+    "while [ ! -s '$l/take.mp3' ]; do sleep 0.02; done
+     ln -s '$l/x.wav' '$l/x.mp3'; ln '$l/z.wav' '$l/y.mp3'; mv '$l/new take.wav' '$l/take.wav'" || return 1
+  same_length "$(wav_seconds "$l/take.wav")" 3 || { echo "the new take.wav is gone"; return 1; }
+  lame --quiet --decode "$l/take.mp3" "$l/take.dec.wav"
+  same_length "$(wav_seconds "$l/take.dec.wav")" 120 || { echo "take.mp3 is not the old take"; return 1; }
+  same_length "$(wav_seconds "$l/x.wav")" 2 || { echo "x.wav lost its audio"; return 1; }
+  [ -e "$l/y.wav" ] || { echo "y.wav was deleted"; return 1; }
+  [ ! -e "$l/z.wav" ] || { echo "z.wav was not encoded"; return 1; }
+  lame --quiet --decode "$l/z.mp3" "$l/z.dec.wav"
+  same_length "$(wav_seconds "$l/z.dec.wav")" 4 || { echo "z.mp3 is not z.wav's audio"; return 1; }
+  [ "$(tr -d '\r' <"$p/Lorvane.lst")" = "$(printf '%s\n%s' "$l/x.wav" "$l/y.wav")" ] ||
+    { echo "list file: $(cat "$p/Lorvane.lst")"; return 1; }
+}
+lorvane_links || fail=1
+
+# The output folder on a full disk (a small tmpfs, where mounting is permitted): lame fails
+# half way, the sources stay. The stand-in codec, which ends well with a cut MP3, shows the
+# same case anywhere.
+lorvane_full_disk() {
+  local p="$tmp/Program Files/Lorvane full" d="$tmp/d" full="$tmp/full"
+  mkdir -p "$p" "$d" "$full"
+  cp "$bin/Lorvane" "$p/Lorvane"
+  cp -P "$bin/utils.exe" "$p/utils.exe"
+  sox -n -r 44100 -c 2 -b 16 "$d/a.wav" synth 10 sine 440 vol 0.5
+  sox -n -r 44100 -c 2 -b 16 "$d/b.wav" synth 10 sine 660 vol 0.5
+  printf '%s\n' "$d/a.wav" "$d/b.wav" >"$d/clip.txt"
+  if mount -t tmpfs -o size=64k tmpfs "$full" 2>/dev/null; then
+    trap 'umount "$tmp/full" 2>/dev/null || true; rm -rf "$tmp"' EXIT
+    printf '[General]\r\nOutDir=%s/\r\nDelete=1\r\nPlaySound=0\r\n' "$full" >"$p/lorvane.ini"
+    run_until_question "$p/Lorvane" "$build/e2e-lorvane-full.png" "$d/clip.txt" ||
+      { echo "no error question on a full disk"; umount "$full"; return 1; }
+    umount "$full"
+    [ -e "$d/a.wav" ] && [ -e "$d/b.wav" ] || { echo "a source was deleted on a full disk"; return 1; }
+  else
+    echo "skipped: the full disk (mounting a tmpfs is not permitted here)"
+  fi
+  # The stand-in: 116 frames counted, the stream cut in its 72nd frame.
+  rm -f "$p/utils.exe" "$p/Lorvane.lst"
+  ln -s "$build/testhelpers/fakecodec" "$p/utils.exe"
+  printf '[General]\r\nOutDir=\r\nDelete=1\r\nPlaySound=0\r\n' >"$p/lorvane.ini"
+  local run='err LAME 3.100 64bits (http://lame.sf.net)\n
+err Encoding $IN to $OUT\n
+err \r    Frame          |  CPU time/estim | REAL time/estim | play/CPU |    ETA \n
+err \r   116/116   (100%)|    0:01/    0:01|    0:01/    0:01|   26.77x|    0:00 \n
+mp3 116 30000'
+  printf '%s\n' "$run" >"$d/a.wav.fake"
+  printf '%s\n' "$d/a.wav" >"$d/clip-fake.txt"
+  run_until_question "$p/Lorvane" "$build/e2e-lorvane-cut.png" "$d/clip-fake.txt" ||
+    { echo "no error question: the cut output counted as done"; return 1; }
+  [ -e "$d/a.wav" ] || { echo "a.wav was deleted after a cut output"; return 1; }
+  [ "$(tr -d '\r' <"$p/Lorvane.lst")" = "$d/a.wav" ] || { echo "list file: $(cat "$p/Lorvane.lst")"; return 1; }
+}
+lorvane_full_disk || fail=1
 exit $fail

@@ -12,6 +12,11 @@
 //   err TEXT       write TEXT to standard error       and $IN / $OUT for the two paths
 //   sleep MS       pause
 //   write N        create (or overwrite) the output with N bytes
+//   wav N [D]      create the output as a 16-bit stereo 44.1 kHz WAV file with N bytes of
+//                  samples whose header announces D bytes (default N), as a codec on a full
+//                  disk leaves it
+//   mp3 F [N]      create the output as an MP3 stream of an Info frame and F frames (128 kbps,
+//                  44.1 kHz), cut to N bytes when given
 //   exit N         end with status N (the end of the script ends with 0)
 //   signal N       end by signal N
 //   hang [MS]      sleep until killed, at most MS (default 60000) milliseconds
@@ -119,6 +124,47 @@ void WriteAll(int fd, const std::string& s) {
   }
 }
 
+void PutLE(std::string& s, unsigned long v, int bytes) {
+  for (int i = 0; i < bytes; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+void WriteOutput(const std::string& bytes) {
+  std::ofstream(gOut, std::ios::binary | std::ios::trunc)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void WriteWave(unsigned long bytes, unsigned long announced) {
+  std::string s = "RIFF";
+  PutLE(s, 36 + announced, 4);
+  s += "WAVEfmt ";
+  PutLE(s, 16, 4);
+  PutLE(s, 1, 2);
+  PutLE(s, 2, 2);
+  PutLE(s, 44100, 4);
+  PutLE(s, 44100 * 4, 4);
+  PutLE(s, 4, 2);
+  PutLE(s, 16, 2);
+  s += "data";
+  PutLE(s, announced, 4);
+  s += std::string(bytes, '\x01');
+  WriteOutput(s);
+}
+
+// MPEG-1 Layer III frames at 128 kbps and 44.1 kHz: 417 bytes, one more with the padding bit.
+void WriteMp3(long frames, long cut) {
+  std::string s;
+  for (long i = 0; i <= frames; ++i) {
+    const bool padded = i % 3 == 1;
+    std::string frame = std::string("\xFF\xFB", 2) + static_cast<char>(padded ? 0x92 : 0x90) + '\x64';
+    frame += std::string(32, '\0');
+    frame += i == 0 ? "Info" : "\x55\x55\x55\x55";
+    frame.resize(padded ? 418 : 417, '\x55');
+    s += frame;
+  }
+  if (cut >= 0 && static_cast<size_t>(cut) < s.size()) s.resize(static_cast<size_t>(cut));
+  WriteOutput(s);
+}
+
 void SleepMs(long ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 int RunScript(const std::string& script);
@@ -144,6 +190,14 @@ int RunLine(const std::string& line) {
       f.write(block.data(), k);
       n -= k;
     }
+  } else if (cmd == "wav" || cmd == "mp3") {
+    std::istringstream words(arg);
+    long n = 0, m = -1;
+    words >> n >> m;
+    if (cmd == "wav")
+      WriteWave(static_cast<unsigned long>(n), static_cast<unsigned long>(m < 0 ? n : m));
+    else
+      WriteMp3(n, m);
   } else if (cmd == "exit") {
     return std::atoi(arg.c_str());
   } else if (cmd == "signal") {
