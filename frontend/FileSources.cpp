@@ -329,12 +329,7 @@ void TFormMain::SaveFileList() {
   }
   FListLinesDropped.clear();
   if (!SettingsFileSkipped()) {
-    const std::string Ini = IniFileName();
-    const TFileStamp IniNow = FileStamp(Ini);
-    if (!IniNow.Exists || IniNow != FIniWithoutLegacyList) {
-      TIniFile(Ini).EraseSection("Files");
-      FIniWithoutLegacyList = FileStamp(Ini);
-    }
+    TIniFile(IniFileName()).EraseSection("Files");
   }
   FListSavedGeneration = ListViewFiles->Generation();
 }

@@ -212,10 +212,6 @@ class TFormMain : public QWidget {
   // save that would write the same bytes to the unchanged file is skipped.
   uint64_t FListSavedGeneration = UINT64_MAX;
   TFileStamp FListSavedStamp;
-  // The settings file as it stood once a save had erased its legacy list section: while that
-  // regular file stands so, there is nothing to erase (reading it to find out took most of a
-  // save).
-  TFileStamp FIniWithoutLegacyList;
   // Another instance in the same folder saves its rows into the same list file. Rows of the
   // file that are not ours are kept by every save, except those we dropped since we last read
   // or wrote the file (deleted rows, and lines of the loaded file that became no row).

@@ -433,7 +433,7 @@ TEST_F(FileSources, ASaveReplacesTheListWholeOrNotAtAllThroughItsLink) {
   const std::string kept = Root + "kept.lst";
   WriteAll(kept, "");
   ASSERT_EQ(symlink(kept.c_str(), ListFile().c_str()), 0);
-  const std::string a = File("a.wav"), b = File("b.wav"), c = File("c.wav");
+  const std::string a = File("a.wav"), b = File("b.wav");
   Form->AddFileList({a, b});
   EXPECT_EQ(ReadAll(kept), a + "\r\n" + b + "\r\n");
   struct stat st {};
@@ -441,9 +441,10 @@ TEST_F(FileSources, ASaveReplacesTheListWholeOrNotAtAllThroughItsLink) {
   EXPECT_TRUE(S_ISLNK(st.st_mode));
 
   bool raised = false;
-  testsupport::WithFileSizeLimit(8, [&] {
+  // Room for more than the two lists have in common, less than either.
+  testsupport::WithFileSizeLimit(In.size() + 2, [&] {
     try {
-      Form->AddFileList({c});
+      Form->RemoveDoneFile(a);
     } catch (const Exception& e) {
       raised = e.Message() == "Stream write error";
     }
