@@ -286,6 +286,12 @@ class TListFileLock {
 
 }  // namespace
 
+bool TFormMain::ListsLine(std::string_view Line) const {
+  // As AddFile takes the name: a relative one behind the current folder.
+  const std::string path = AbsolutePath(DecodeLineText(Line));
+  return ListViewFiles->HasRow(ExtractFileName(path), ExtractFilePath(path));
+}
+
 void TFormMain::TakeListLinesOfOthers(const std::string& FileName) {
   // The file changed since we last read or wrote it: another instance saved its rows. Its
   // lines that are not ours and that we did not drop ourselves are its rows; they stay.
@@ -297,9 +303,7 @@ void TFormMain::TakeListLinesOfOthers(const std::string& FileName) {
   ForEachLine(WithoutByteOrderMark(data), [&](std::string_view Line) {
     std::string line(Line);
     if (line.empty() || FListLinesDropped.count(line) > 0 || !seen.insert(line).second) return;
-    const std::string path = DecodeLineText(line);
-    if (!ListViewFiles->HasRow(ExtractFileName(path), ExtractFilePath(path)))
-      FListLinesOfOthers.push_back(line);
+    if (!ListsLine(line)) FListLinesOfOthers.push_back(line);
   });
 }
 
@@ -318,11 +322,8 @@ void TFormMain::SaveFileList() {
       SaveTextToFile(FileName, ListFileImage());
     } else {
       std::string text = ListFileImage();
-      for (const std::string& line : FListLinesOfOthers) {
-        const std::string path = DecodeLineText(line);
-        // A row we have added since is ours now.
-        if (!ListViewFiles->HasRow(ExtractFileName(path), ExtractFilePath(path))) text += line + "\r\n";
-      }
+      for (const std::string& line : FListLinesOfOthers)
+        if (!ListsLine(line)) text += line + "\r\n";  // a row we have added since is ours now
       SaveTextToFile(FileName, text);
     }
     FListSavedStamp = FileStamp(FileName);
@@ -368,9 +369,7 @@ void TFormMain::LoadListedFiles() {
   }
   const auto dropUnlisted = [this](std::string_view text) {
     ForEachLine(WithoutByteOrderMark(text), [this](std::string_view line) {
-      const std::string path = AbsolutePath(DecodeLineText(line));
-      if (!ListViewFiles->HasRow(ExtractFileName(path), ExtractFilePath(path)))
-        FListLinesDropped.insert(std::string(line));
+      if (!ListsLine(line)) FListLinesDropped.insert(std::string(line));
     });
   };
   if (clipboard) {

@@ -218,6 +218,7 @@ class TFormMain : public QWidget {
   std::unordered_set<std::string> FListLinesDropped;  // stored lines, without their line end
   std::vector<std::string> FListLinesOfOthers;        // kept behind our rows, in the file's order
   void TakeListLinesOfOthers(const std::string& FileName);
+  bool ListsLine(std::string_view Line) const;  // a list file line names one of our rows
   // Something other than a regular file stood at the list file's name at start: the list is
   // neither read from it nor saved to it in this run.
   bool FListFileSkipped = false;
