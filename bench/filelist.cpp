@@ -1,8 +1,12 @@
 // A dropped folder of many tiny WAV files: the time until every row is listed and the list
-// file is saved, and the memory it takes. Usage: bench_filelist [files] (default 10000).
+// file is saved, and the memory it takes. Then the save that each finished file makes (its
+// row leaves the top of the list), in a list of 100 rows and in one of all the files: the list
+// file's part of the gap between two codec runs (target: the large list's at most 1.2 x the
+// small one's, as for the whole gap). Usage: bench_filelist [files] (default 10000).
 #include "frontend/globals.h"
 #include "frontend/main.h"
 #include "frontend/UtilFuncs.h"
+#include "platform/FileItem.h"
 #include "platform/EnhListView.h"
 #include "platform/SysUtils.h"
 
@@ -12,12 +16,14 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -112,6 +118,34 @@ int main(int argc, char** argv) {
   std::printf("same drop again (dupes):  %.1f ms\n", again);
   std::printf("resident before the drop: %ld KiB\n", rssBefore);
   std::printf("peak during the drop:     %ld KiB (+%ld KiB)\n", peak, peak - rssBefore);
+
+  // A finished file's booking: its row goes, the list is saved, and so is the posted save of
+  // the deletion (skipped, the rows being as saved).
+  auto finishedSaveMs = [&](int listed) {
+    form->ActionClearListExecute();
+    QCoreApplication::processEvents();
+    for (int i = 0; i < listed; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "track%05d.wav", i);
+      form->AddFile(dropped + name);
+    }
+    form->SaveFileList();
+    std::vector<double> ms;
+    for (int i = 0; i < 50; ++i) {
+      const TFileItem* top = form->ListViewFiles->Data(0);
+      const std::string first = top->Path + top->FileName;
+      QElapsedTimer s;
+      s.start();
+      form->RemoveDoneFile(first);
+      QCoreApplication::processEvents();
+      ms.push_back(s.nsecsElapsed() / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+  };
+  const double small = finishedSaveMs(100), large = finishedSaveMs(files);
+  std::printf("finished file's save:     %.3f ms at 100 rows, %.3f ms at %d rows (%.2f x)\n", small, large,
+              files, large / small);
 
   form.reset();
   OverrideExeName("");

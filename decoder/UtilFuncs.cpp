@@ -7,6 +7,7 @@
 
 bool LoadIniSettings() {
   const std::string fileName = IniFileName();
+  if (SkipSettingsFileIfUnusable()) return false;
   if (!FileExists(fileName)) {
     SaveIniSettings();
     return false;
@@ -17,6 +18,7 @@ bool LoadIniSettings() {
 }
 
 void SaveIniSettings() {
+  if (SettingsFileSkipped()) return;
   TIniFile ini(IniFileName());
   WriteGeneralSettings(ini);
   // Every save also keeps the open dialog's folder, empty or not.

@@ -7,6 +7,7 @@
 
 bool LoadIniSettings() {
   const std::string fileName = IniFileName();
+  if (SkipSettingsFileIfUnusable()) return false;
   if (!FileExists(fileName)) {
     SaveIniSettings();
     return false;
@@ -19,6 +20,7 @@ bool LoadIniSettings() {
 }
 
 void SaveIniSettings() {
+  if (SettingsFileSkipped()) return;
   TIniFile ini(IniFileName());
   WriteGeneralSettings(ini);
 }

@@ -99,9 +99,17 @@ void TFormMain::ActionDecodeExecute() {
     ShowMessageBox(SNoFilesInList, SHintCaption, MB_OK | MB_ICONEXCLAMATION);
     return;
   }
+  if (!CheckOutDirAbsolute()) return;
   if (!CheckInputOutputDiffer(SOutputExt)) return;
   if (!CheckOverwrite(SOutputExt)) return;
   EncodeFiles();
+}
+
+bool TFormMain::CheckOutDirAbsolute() {
+  // A relative folder (".", "out/") would name a folder of whatever the current folder is.
+  if (Trim(GlobalVars.OutDir).empty() || GlobalVars.OutDir.front() == '/') return true;
+  CustomMessageDlg(Format(SOutDirNotAbsolute, GlobalVars.OutDir), SInformationCaption, mtInformation, mbOK);
+  return false;
 }
 
 bool TFormMain::CheckEncoderExists() {
@@ -201,10 +209,10 @@ void TFormMain::EncodeFiles() {
       FormLog->move(x() + (width() - FormLog->width()) / 2, y() + (height() - FormLog->height()) / 2);
       FormLog->SetLines(GlobalVars.LogLines.Lines());
       FormLog->exec();
-      GlobalVars.LogLines.SaveToFile(LogFileName());
+      SaveBatchLog();
     }
   } else {
-    GlobalVars.LogLines.SaveToFile(LogFileName());
+    SaveBatchLog();
     if (CheckBoxCloseApp->isChecked() && GlobalVars.BatchState == BatchFinished) close();
   }
 }

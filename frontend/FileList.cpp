@@ -84,7 +84,11 @@ void TFormMain::CreateListViewFiles(QWidget* parent) {
   ListViewFiles->OnForeignDrop = [this](const QMimeData* Data) { HandleUrlDrop(Data); };
 }
 
-void TFormMain::AddFile(const std::string& FullPath) {
+void TFormMain::AddFile(const std::string& Name) {
+  // A relative name (a clipboard or list file line) is taken as the file of the current folder
+  // it names now, and kept as a full path: the codec would read a name such as "-h.wav" that
+  // reaches it as it stands as a switch.
+  const std::string FullPath = AbsolutePath(Name);
   if (!FileExists(FullPath)) return;
   if (!IsSupportedExtension(ExtractFileExt(FullPath))) return;
   // A pipe or a device would keep the codec waiting for ever.
@@ -218,7 +222,13 @@ void TFormMain::ListViewFilesDragDrop(QObject*, const QPoint& Pos) {
   ListViewFiles->EndUpdate();
 }
 
-void TFormMain::ListViewFilesDeletion(QTreeWidgetItem*) { PostMessage(WM_SAVELIST); }
+void TFormMain::ListViewFilesDeletion(QTreeWidgetItem* Item) {
+  // The list file may hold this row again when another instance saved it meanwhile: it is ours
+  // to drop there (the next save reads which rows are whose).
+  if (const TFileItem* File = TdfsEnhListView::ItemData(Item))
+    FListLinesDropped.insert(EncodeLineText(File->Path + File->FileName));
+  PostMessage(WM_SAVELIST);
+}
 
 int TFormMain::ListViewFilesSortItems(const QTreeWidgetItem* Item1, const QTreeWidgetItem* Item2,
                                       int SortColumn) {

@@ -4,6 +4,7 @@
 
 #include "frontend/FileUtils.h"
 #include "frontend/MessageDialogs.h"
+#include "frontend/ResStr.h"
 #include "frontend/UtilFuncs.h"
 #include "frontend/globals.h"
 #include "platform/ActionList.h"
@@ -21,8 +22,13 @@
 #include <QMimeData>
 #include <QUrl>
 #include <dirent.h>
+#include <cerrno>
 #include <exception>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_set>
 
 namespace {
 
@@ -257,28 +263,91 @@ void TFormMain::DropFirstListFileLine(size_t LineLength) {
   FListImageGeneration = ListViewFiles->Generation();
 }
 
+namespace {
+
+// Held while a save reads and replaces the list file: two instances of one program folder
+// saving at the same moment take turns, so neither writes over rows it has not seen.
+class TListFileLock {
+ public:
+  explicit TListFileLock(const std::string& FileName)
+      : FFd(open(ExtractFilePath(FileName).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    while (FFd >= 0 && flock(FFd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ~TListFileLock() {
+    if (FFd >= 0) close(FFd);
+  }
+  TListFileLock(const TListFileLock&) = delete;
+  TListFileLock& operator=(const TListFileLock&) = delete;
+
+ private:
+  int FFd;
+};
+
+}  // namespace
+
+bool TFormMain::ListsLine(std::string_view Line) const {
+  // As AddFile takes the name: a relative one behind the current folder.
+  const std::string path = AbsolutePath(DecodeLineText(Line));
+  return ListViewFiles->HasRow(ExtractFileName(path), ExtractFilePath(path));
+}
+
+void TFormMain::TakeListLinesOfOthers(const std::string& FileName) {
+  // The file changed since we last read or wrote it: another instance saved its rows. Its
+  // lines that are not ours and that we did not drop ourselves are its rows; they stay.
+  std::string data;
+  int err = 0;
+  FListLinesOfOthers.clear();
+  if (!TryReadFile(FileName, data, err)) return;
+  std::unordered_set<std::string> seen;
+  ForEachLine(WithoutByteOrderMark(data), [&](std::string_view Line) {
+    std::string line(Line);
+    if (line.empty() || FListLinesDropped.count(line) > 0 || !seen.insert(line).second) return;
+    if (!ListsLine(line)) FListLinesOfOthers.push_back(line);
+  });
+}
+
 void TFormMain::SaveFileList() {
+  if (FListFileSkipped) return;
   const std::string FileName = ListFileName();
   // Every deleted row posts a save of its own, after the one its operation already made.
   if (FListSavedGeneration == ListViewFiles->Generation() && FListSavedStamp.Exists &&
       FileStamp(FileName) == FListSavedStamp)
     return;
   FListSavedGeneration = UINT64_MAX;
-  SaveTextToFile(FileName, ListFileImage());
-  const std::string Ini = IniFileName();
-  const TFileStamp IniNow = FileStamp(Ini);
-  if (!IniNow.Exists || IniNow != FIniWithoutLegacyList) {
-    TIniFile(Ini).EraseSection("Files");
-    FIniWithoutLegacyList = FileStamp(Ini);
+  {
+    const TListFileLock Lock(FileName);
+    if (FileStamp(FileName) != FListSavedStamp) TakeListLinesOfOthers(FileName);
+    if (FListLinesOfOthers.empty()) {
+      SaveTextToFile(FileName, ListFileImage());
+    } else {
+      std::string text = ListFileImage();
+      for (const std::string& line : FListLinesOfOthers)
+        if (!ListsLine(line)) text += line + "\r\n";  // a row we have added since is ours now
+      SaveTextToFile(FileName, text);
+    }
+    FListSavedStamp = FileStamp(FileName);
+  }
+  FListLinesDropped.clear();
+  if (!SettingsFileSkipped()) {
+    TIniFile(IniFileName()).EraseSection("Files");
   }
   FListSavedGeneration = ListViewFiles->Generation();
-  FListSavedStamp = FileStamp(FileName);
 }
 
 void TFormMain::WMSaveList() { SaveFileList(); }
 
+void TFormMain::ReportSkippedSideFiles() {
+  if (SettingsFileSkipped())
+    CustomMessageDlg(Format(SSettingsFileSkipped, IniFileName()), SWarningCaption, mtWarning, mbOK);
+  if (FListFileSkipped)
+    CustomMessageDlg(Format(SListFileSkipped, ListFileName()), SWarningCaption, mtWarning, mbOK);
+}
+
 void TFormMain::LoadFileList() {
   FRefusedFiles.clear();
+  FListFileSkipped = !IsRegularOrAbsent(ListFileName());
+  ReportSkippedSideFiles();
   LoadListedFiles();
   ReportRefusedFiles();
 }
@@ -286,7 +355,25 @@ void TFormMain::LoadFileList() {
 void TFormMain::LoadListedFiles() {
   const TIniFile ini(IniFileName());
   TUpdateBracket bracket(ListViewFiles);
-  if (UpperCase(ParamStr(1)) == "-C") {
+  const std::string listFile = ListFileName();
+  // The list file as it stands now is what the first save replaces: its lines that do not
+  // become rows (all of them after "-C") are dropped then.
+  std::string listText;
+  FListSavedStamp = FListFileSkipped ? TFileStamp() : FileStamp(listFile);
+  const bool clipboard = UpperCase(ParamStr(1)) == "-C";
+  if (FListSavedStamp.Exists) {
+    int err = 0;
+    bool openFailed = false;
+    if (!TryReadFile(listFile, listText, err, &openFailed) && !clipboard)
+      throw EInOutError(openFailed ? Format(SFOpenError, listFile) : std::string(SReadError), err);
+  }
+  const auto dropUnlisted = [this](std::string_view text) {
+    ForEachLine(WithoutByteOrderMark(text), [this](std::string_view line) {
+      if (!ListsLine(line)) FListLinesDropped.insert(std::string(line));
+    });
+  };
+  if (clipboard) {
+    dropUnlisted(listText);
     AddClipboardFiles(this);
     return;
   }
@@ -300,10 +387,6 @@ void TFormMain::LoadListedFiles() {
   }
   for (const std::string& path : NumberedValues(pairs, "", count)) AddFile(path);
 
-  const std::string listFile = ListFileName();
-  if (FileExists(listFile)) {
-    TStringList list;
-    list.LoadFromFile(listFile);
-    for (const std::string& line : list) AddFile(DecodeLineText(line));
-  }
+  ForEachLine(WithoutByteOrderMark(listText), [this](std::string_view line) { AddFile(DecodeLineText(line)); });
+  dropUnlisted(listText);
 }

@@ -206,7 +206,7 @@ std::vector<std::string> NumberedValues(const TStringList& Pairs, std::string_vi
 
 void ReadM3UPlaylist(const std::string& FileName, std::string& Text) {
   const std::string folder = ExtractFilePath(FileName);
-  const std::string data = ReadPlaylistFile(FileName);
+  const std::string data(WithoutByteOrderMark(ReadPlaylistFile(FileName)));
   const size_t n = data.size();
   size_t i = 0;
   for (;;) {

@@ -8,6 +8,19 @@
 #include <QVBoxLayout>
 
 #include "frontend/MessageDialogs.h"
+#include "frontend/ResStr.h"
+#include "frontend/UtilFuncs.h"
+#include "frontend/globals.h"
+#include "platform/SysUtils.h"
+
+void SaveBatchLog() {
+  const std::string FileName = LogFileName();
+  if (!IsRegularOrAbsent(FileName)) {
+    CustomMessageDlg(Format(SLogFileSkipped, FileName), SWarningCaption, mtWarning, mbOK);
+    return;
+  }
+  GlobalVars.LogLines.SaveToFile(FileName);
+}
 
 TFormLog::TFormLog(QWidget* owner, const std::string& caption)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+// Writes the batch log (GlobalVars.LogLines) to the log file, all or nothing. Something other
+// than a regular file at the log's name (a pipe would keep the program asleep) is left alone,
+// and a message says the log was not saved.
+void SaveBatchLog();
+
 class QPlainTextEdit;
 class QPushButton;
 

@@ -50,3 +50,15 @@ const char* const SUtilsExe = "utils.exe";
 const char* const SCompleteSound = "complete.wav";
 const char* const SOutputIsASource =
     "The output \"%s\" is the same file as the source \"%s\" (through a link): the run would overwrite it.";
+const char* const SSettingsFileSkipped =
+    "The settings file \"%s\" is not a regular file (a folder, pipe or device stands in its place). "
+    "The program goes on with the settings it starts with and saves none.";
+const char* const SListFileSkipped =
+    "The list file \"%s\" is not a regular file (a folder, pipe or device stands in its place). "
+    "The program goes on without it: no list is read from it or kept in it.";
+const char* const SLogFileSkipped =
+    "The log file \"%s\" is not a regular file (a folder, pipe or device stands in its place): "
+    "this batch's log was not saved.";
+const char* const SOutDirNotAbsolute =
+    "The output folder \"%s\" of the settings is not a full path (one that begins with \"/\"), so the "
+    "batch was not started. Choose the output folder in the options.";

@@ -137,3 +137,16 @@ extern const char* const SWaveNoAudio;
 extern const char* const SStreamDamagedLine;
 // "The decode ended after %d of the stream's %d frames." | decoder only
 extern const char* const SDecodeEndedShort;
+// ---- Side files and settings written by hand --------------------------------------------
+// "The settings file \"%s\" is not a regular file (a folder, pipe or device stands in its
+// place). The program goes on with the settings it starts with and saves none." | same
+extern const char* const SSettingsFileSkipped;
+// "The list file \"%s\" is not a regular file (a folder, pipe or device stands in its place).
+// The program goes on without it: no list is read from it or kept in it." | same
+extern const char* const SListFileSkipped;
+// "The log file \"%s\" is not a regular file (a folder, pipe or device stands in its place):
+// this batch's log was not saved." | same
+extern const char* const SLogFileSkipped;
+// "The output folder \"%s\" of the settings is not a full path (one that begins with \"/\"),
+// so the batch was not started. Choose the output folder in the options." | same
+extern const char* const SOutDirNotAbsolute;

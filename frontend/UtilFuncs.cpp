@@ -20,7 +20,19 @@ std::string ListFileName() { return ChangeFileExt(ExeName(), ".lst"); }
 std::string HelpFileName() { return ChangeFileExt(ExeName(), ".chm"); }
 std::string LogFileName() { return ChangeFileExt(ExeName(), ".log"); }
 
+namespace {
+bool gSettingsFileSkipped = false;
+}  // namespace
+
+bool SkipSettingsFileIfUnusable() {
+  gSettingsFileSkipped = !IsRegularOrAbsent(IniFileName());
+  return gSettingsFileSkipped;
+}
+
+bool SettingsFileSkipped() { return gSettingsFileSkipped; }
+
 void WriteIniString(const std::string& section, const std::string& key, const std::string& value) {
+  if (gSettingsFileSkipped) return;
   TIniFile ini(IniFileName());
   ini.WriteString(section, key, value);
 }
@@ -32,6 +44,12 @@ int gScreenHeight = 0;
 
 std::string PlacementFile(const std::string& fileName) {
   return Trim(fileName).empty() ? IniFileName() : fileName;
+}
+
+// A folder written into the settings by hand may lack its trailing "/": it names the folder
+// all the same.
+std::string StoredFolder(const std::string& folder) {
+  return Trim(folder).empty() ? folder : IncludeTrailingPathDelimiter(folder);
 }
 
 }  // namespace
@@ -105,6 +123,7 @@ void LoadFormPosition(const std::string& section, QWidget* form, const std::stri
 }
 
 void SaveFormPosition(const std::string& section, QWidget* form, const std::string& fileName) {
+  if (Trim(fileName).empty() && gSettingsFileSkipped) return;
   const QRect frame = NormalFrame(form);
   TIniFile ini(PlacementFile(fileName));
   ini.WriteInteger(section, "x", frame.x());
@@ -115,7 +134,7 @@ void SaveFormPosition(const std::string& section, QWidget* form, const std::stri
 }
 
 void ReadGeneralSettings(TIniFile& ini) {
-  GlobalVars.OutDir = ini.ReadString("General", "OutDir", GlobalVars.OutDir);
+  GlobalVars.OutDir = StoredFolder(ini.ReadString("General", "OutDir", GlobalVars.OutDir));
   GlobalVars.DeleteSource = ini.ReadBool("General", "Delete", GlobalVars.DeleteSource);
   GlobalVars.tmpOutDir = ini.ReadString("General", "tmpOutDir", GlobalVars.tmpOutDir);
   GlobalVars.ExitWhenDone = ini.ReadBool("General", "ExitWhenDone", GlobalVars.ExitWhenDone);

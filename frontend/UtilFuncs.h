@@ -20,8 +20,13 @@ std::string LogFileName();   // ExeName() with ".log", letter case kept ("Lorvan
 
 // Each program has its own variant (encoder/UtilFuncs.cpp, decoder/UtilFuncs.cpp).
 // True when the settings file existed and was read; false when it was missing and has just
-// been written by SaveIniSettings.
+// been written by SaveIniSettings, or when it is skipped (below).
 bool LoadIniSettings();
+// Looks whether something other than a regular file (a folder, pipe or device) stands at the
+// settings file's name; if so the file is skipped for the rest of the run: nothing reads it
+// (a pipe would keep the program asleep) and nothing writes it. True when skipped.
+bool SkipSettingsFileIfUnusable();
+bool SettingsFileSkipped();
 // The keys both programs' loaders and savers share: the seven keys of section "General" (read
 // with the current values as defaults) and, when reading, "LastOpenDir" of section "System".
 void ReadGeneralSettings(TIniFile& ini);

@@ -22,6 +22,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "frontend/FileUtils.h"
@@ -150,7 +151,8 @@ class TFormMain : public QWidget {
   // ===== end Actions.cpp =====
 
   // ===== FileList.cpp: rows, Remove, Clear, drags, sorting =====
-  void AddFile(const std::string& FullPath);
+  // A relative name is made a full path behind the current folder first.
+  void AddFile(const std::string& Name);
   // Special files (pipes, devices, sockets) that AddFile turned away since the last report;
   // each source that hands names to AddFile shows them once at its end.
   std::vector<std::string> FRefusedFiles;
@@ -211,15 +213,23 @@ class TFormMain : public QWidget {
   // save that would write the same bytes to the unchanged file is skipped.
   uint64_t FListSavedGeneration = UINT64_MAX;
   TFileStamp FListSavedStamp;
-  // The settings file as it stood once a save had erased its legacy list section: while that
-  // regular file stands so, there is nothing to erase (reading it to find out took most of a
-  // save).
-  TFileStamp FIniWithoutLegacyList;
+  // Another instance in the same folder saves its rows into the same list file. Rows of the
+  // file that are not ours are kept by every save, except those we dropped since we last read
+  // or wrote the file (deleted rows, and lines of the loaded file that became no row).
+  std::unordered_set<std::string> FListLinesDropped;  // stored lines, without their line end
+  std::vector<std::string> FListLinesOfOthers;        // kept behind our rows, in the file's order
+  void TakeListLinesOfOthers(const std::string& FileName);
+  bool ListsLine(std::string_view Line) const;  // a list file line names one of our rows
+  // Something other than a regular file stood at the list file's name at start: the list is
+  // neither read from it nor saved to it in this run.
+  bool FListFileSkipped = false;
+  void ReportSkippedSideFiles();
   // ===== end FileSources.cpp =====
 
   // ===== Batch.cpp (shared) and encoder/Batch.cpp, decoder/Batch.cpp (variants) =====
   void ActionDecodeExecute();
   bool CheckEncoderExists();
+  bool CheckOutDirAbsolute();  // a relative output folder of the settings is refused
   bool CheckInputOutputDiffer(const std::string& Ext);
   bool CheckOverwrite(const std::string& Ext);
   void EncodeFiles();

@@ -3,9 +3,6 @@
 #include "platform/SysUtils.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 int TStringList::Add(const std::string& s) {
   FLines.push_back(s);
@@ -97,24 +94,10 @@ void TStringList::LoadFromFile(const std::string& fileName) {
 void TStringList::SaveToFile(const std::string& fileName) const { SaveTextToFile(fileName, Text()); }
 
 void SaveTextToFile(const std::string& fileName, std::string_view text) {
-  // The old bytes are written over and the file is then cut to the new length, rather than
-  // truncated first: the file is never left empty half way, and the file system need not
-  // free and flush the old blocks on every save (ext4 does so when a file cut to nothing is
-  // closed), which made each save cost a hundred times more.
-  int fd = open(fileName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) throw EInOutError(Format(SFCreateError, fileName), errno);
-  bool ok = WriteAllBytes(fd, text);
-  int err = errno;
-  struct stat st;
-  // A device or a pipe has no length to cut.
-  if (ok && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size != static_cast<off_t>(text.size()) &&
-      ftruncate(fd, static_cast<off_t>(text.size())) != 0) {
-    ok = false;
-    err = errno;
+  switch (ReplaceFileBytes(fileName, text)) {
+    case TReplaceResult::rrDone: return;
+    case TReplaceResult::rrNotRegular:
+    case TReplaceResult::rrNoNewFile: throw EInOutError(Format(SFCreateError, fileName), errno);
+    case TReplaceResult::rrWriteFailed: throw EInOutError(SWriteError, errno);
   }
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) throw EInOutError(SWriteError, err);
 }

@@ -54,5 +54,7 @@ class TStringList {
   std::vector<std::string> FLines;
 };
 
-// Writes the text as the whole file in one go, with the errors of TStringList::SaveToFile.
+// Writes the text as the whole file, all or nothing (ReplaceFileBytes), with the errors of
+// TStringList::SaveToFile: "Cannot create file" when no new file can be made or no regular
+// file stands at the name, "Stream write error" when writing it failed (the old file stays).
 void SaveTextToFile(const std::string& fileName, std::string_view text);

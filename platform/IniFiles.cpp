@@ -2,10 +2,7 @@
 
 #include "platform/SysUtils.h"
 
-#include <atomic>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,6 +93,10 @@ class Profile {
       if (forWrite && err != ENOENT) RefuseWrite();
       return;
     }
+    // A UTF-8 byte order mark (some editors write one) is no part of the first line; it is
+    // written back in front of the file.
+    FByteOrderMark = WithoutByteOrderMark(data).size() != data.size();
+    if (FByteOrderMark) data.erase(0, kByteOrderMark.size());
     FLines = ParseLines(data);
   }
 
@@ -158,7 +159,7 @@ class Profile {
   }
 
   void Save() {
-    std::string out;
+    std::string out = FByteOrderMark ? std::string(kByteOrderMark) : std::string();
     for (const TLine& l : FLines) out += l.Text + l.End;
     WriteFile(out);
   }
@@ -190,32 +191,18 @@ class Profile {
     return FLines.size() != before;
   }
 
-  // A new version goes to a temporary file beside the old one and replaces it by rename, so a
-  // failing write leaves the previous file whole. Where the folder takes no new file but the
-  // file itself is writable (as the profile API allows), the file is rewritten in place.
+  // The new version replaces the old one whole (ReplaceFileBytes), so a failing write leaves
+  // the previous file as it was. Where the folder takes no new file but the file itself is
+  // writable (as the profile API allows), the file is rewritten in place.
   void WriteFile(const std::string& data) const {
-    std::string target = FFileName;
-    if (char* real = realpath(FFileName.c_str(), nullptr)) {
-      target = real;
-      free(real);
-    }
-    struct stat st {};
-    bool existed = stat(target.c_str(), &st) == 0;
+    const std::string target = LinkTarget(FFileName);
     // A file that refuses writing stays refused, although the folder would take a new one.
-    if (existed && access(target.c_str(), W_OK) != 0) RefuseWrite();
-    static std::atomic<unsigned> counter{0};
-    const std::string tmp = target + "." + std::to_string(getpid()) + "." + std::to_string(++counter) + ".tmp";
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      if (existed) fchmod(fd, st.st_mode & 07777);
-      bool ok = WriteAllBytes(fd, data);
-      ok = close(fd) == 0 && ok;
-      if (ok && rename(tmp.c_str(), target.c_str()) == 0) return;
-      unlink(tmp.c_str());
+    if (access(target.c_str(), W_OK) != 0 && errno != ENOENT) RefuseWrite();
+    const TReplaceResult result = ReplaceFileBytes(target, data);
+    if (result == TReplaceResult::rrDone) return;
+    if (result != TReplaceResult::rrNoNewFile || (errno != EACCES && errno != EPERM) || !IsRegularFile(target))
       RefuseWrite();
-    }
-    if (!existed || (errno != EACCES && errno != EPERM)) RefuseWrite();
-    fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) RefuseWrite();
     bool ok = WriteAllBytes(fd, data);
     ok = close(fd) == 0 && ok;
@@ -224,6 +211,7 @@ class Profile {
 
   std::string FFileName;
   std::vector<TLine> FLines;
+  bool FByteOrderMark = false;
 };
 
 // The keys of a section in file order, each once, with the value of its first line.

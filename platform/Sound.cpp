@@ -1,5 +1,7 @@
 #include "platform/Sound.h"
 
+#include "platform/SysUtils.h"
+
 #include <canberra.h>
 #include <dlfcn.h>
 
@@ -215,7 +217,9 @@ bool MessageBeep(unsigned type) {
 bool PlaySoundFile(const std::string& fileName) {
   if (PlaySoundFileHook) return PlaySoundFileHook(fileName);
   auto job = std::make_shared<Job>();
-  job->file = fileName;
+  // A pipe or a device in the sound file's place would keep its reading waiting for good: it
+  // counts as missing, and the default sound plays.
+  job->file = IsRegularOrAbsent(fileName) ? fileName : std::string();
   job->eventId = BeepEventId(BEEP_DEFAULT);
   job->wait = true;
   // The time-box covers the file and, when it cannot be played, the default sound.
@@ -229,6 +233,7 @@ bool PlaySoundFile(const std::string& fileName) {
 }
 
 long long WavDurationMs(const std::string& fileName) {
+  if (!IsRegularFile(fileName)) return -1;
   std::ifstream in(fileName, std::ios::binary);
   unsigned char header[12];
   if (!in.read(reinterpret_cast<char*>(header), 12)) return -1;

@@ -3,11 +3,13 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <fstream>
@@ -435,6 +437,22 @@ std::string ExcludeTrailingPathDelimiter(std::string_view path) {
   return r;
 }
 
+std::string CurrentDirectory() {
+  std::vector<char> buffer(4096);
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return std::string();
+    buffer.resize(buffer.size() * 2);
+  }
+  return IncludeTrailingPathDelimiter(buffer.data());
+}
+
+std::string AbsolutePath(std::string_view path) {
+  if (path.empty()) return std::string();
+  if (path.front() == '/') return std::string(path);
+  const std::string folder = CurrentDirectory();
+  return folder.empty() ? std::string() : folder + std::string(path);
+}
+
 bool FileExists(const std::string& path) {
   struct stat st {};
   return !path.empty() && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
@@ -450,9 +468,29 @@ bool IsRegularFile(const std::string& path) {
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool IsRegularOrAbsent(const std::string& path) {
+  // Where nothing can be looked at (no such name, a link that leads nowhere, a file where a
+  // folder should be), nothing is in the way: a write there fails with its own error.
+  struct stat st {};
+  return stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode);
+}
+
+int OpenRegularFile(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int err = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+    close(fd);
+    errno = err;
+    return -1;
+  }
+  return fd;
+}
+
 bool TryReadFile(const std::string& fileName, std::string& data, int& errorCode, bool* openFailed) {
   data.clear();
-  int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = OpenRegularFile(fileName);
   if (openFailed) *openFailed = fd < 0;
   if (fd < 0) {
     errorCode = errno;
@@ -487,6 +525,41 @@ bool WriteAllBytes(int fd, std::string_view data) {
     done += static_cast<size_t>(n);
   }
   return true;
+}
+
+std::string LinkTarget(const std::string& fileName) {
+  std::string target = fileName;
+  if (char* real = realpath(fileName.c_str(), nullptr)) {
+    target = real;
+    free(real);
+  }
+  return target;
+}
+
+TReplaceResult ReplaceFileBytes(const std::string& fileName, std::string_view data) {
+  const std::string target = LinkTarget(fileName);
+  struct stat st {};
+  const bool existed = stat(target.c_str(), &st) == 0;
+  if (existed ? !S_ISREG(st.st_mode) : errno != ENOENT) {
+    if (existed) errno = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+    return existed ? TReplaceResult::rrNotRegular : TReplaceResult::rrNoNewFile;
+  }
+  static std::atomic<unsigned> counter{0};
+  const std::string tmp = target + "." + std::to_string(getpid()) + "." + std::to_string(++counter) + ".tmp";
+  const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return TReplaceResult::rrNoNewFile;
+  if (existed) fchmod(fd, st.st_mode & 07777);
+  bool ok = WriteAllBytes(fd, data);
+  int err = errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (ok && rename(tmp.c_str(), target.c_str()) == 0) return TReplaceResult::rrDone;
+  if (ok) err = errno;
+  unlink(tmp.c_str());
+  errno = err;
+  return TReplaceResult::rrWriteFailed;
 }
 
 // ---- The process ------------------------------------------------------------------------

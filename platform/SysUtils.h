@@ -130,6 +130,14 @@ std::string EncodeLineText(std::string_view text);
 // stays as it is), every other line unchanged.
 std::string DecodeLineText(std::string_view line);
 
+// The UTF-8 byte order mark that some editors put in front of a text file; it is no part of
+// the file's first line.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+inline std::string_view WithoutByteOrderMark(std::string_view text) {
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  return text;
+}
+
 // Remove blanks and control characters (bytes <= ' ') from the ends.
 std::string Trim(std::string_view s);
 // The same, as a view into `s`.
@@ -170,14 +178,45 @@ std::string ExtractFileExt(std::string_view path);   // from the name's last "."
 std::string ChangeFileExt(std::string_view path, std::string_view ext);  // replaced or appended
 std::string IncludeTrailingPathDelimiter(std::string_view path);
 std::string ExcludeTrailingPathDelimiter(std::string_view path);
+// The process's current folder with its trailing "/", or "" when it cannot be told (deleted).
+std::string CurrentDirectory();
+// A relative path as a full one, behind the current folder (no "." or ".." is resolved);
+// a full path as it is; "" for an empty path or when the current folder cannot be told.
+std::string AbsolutePath(std::string_view path);
 bool FileExists(const std::string& path);  // exists and is no directory
 bool DirectoryExists(const std::string& path);
 // A regular file, or a link that leads to one: no folder, pipe, device or socket.
 bool IsRegularFile(const std::string& path);
 
-// Reads a whole file; false with the errno in errorCode when it cannot be opened or read
-// (openFailed, when given, tells which).
+// Whether the name can serve as a file of the program's own (settings, list, log): nothing
+// stands there yet, or a regular file (also through a link). A folder, pipe, device or socket
+// in its place is left alone.
+bool IsRegularOrAbsent(const std::string& path);
+
+// Opens a regular file for reading without ever waiting (a pipe without a writer would keep
+// the open asleep for good): -1 with errno set when it cannot be opened, and with errno EISDIR
+// for a folder, ENODEV for a pipe, device or socket.
+int OpenRegularFile(const std::string& path);
+
+// Reads a whole regular file (as OpenRegularFile opens it); false with the errno in errorCode
+// when it cannot be opened or read (openFailed, when given, tells which).
 bool TryReadFile(const std::string& fileName, std::string& data, int& errorCode, bool* openFailed = nullptr);
+
+// Replaces a file's bytes all or nothing: they go to a new file in the same folder, which
+// then takes the old one's place by rename, so a full disk or a crash half way leaves the old
+// file whole (and the new one never half written). A symbolic link stays a link: the file it
+// leads to is replaced. The new file keeps the old one's permission bits. Only a regular file
+// or a name that holds nothing is replaced; a folder, pipe or device stays as it is.
+enum class TReplaceResult {
+  rrDone,
+  rrNotRegular,   // something else than a regular file stands at the name
+  rrNoNewFile,    // the folder takes no new file (errno tells why)
+  rrWriteFailed,  // writing or renaming the new file failed (errno); the old file stays
+};
+TReplaceResult ReplaceFileBytes(const std::string& fileName, std::string_view data);
+// The file a name stands for once every link is followed (the name itself when a link leads
+// nowhere), so a write through a link replaces its target and not the link.
+std::string LinkTarget(const std::string& fileName);
 // Writes all bytes to a descriptor, going on after interruptions; false with errno set.
 bool WriteAllBytes(int fd, std::string_view data);
 

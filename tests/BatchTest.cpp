@@ -17,6 +17,7 @@
 
 #include "frontend/MessageDialogs.h"
 #include "frontend/ResStr.h"
+#include "frontend/UtilFuncs.h"
 #include "platform/EnhListView.h"
 #include "platform/Skin.h"
 #include "platform/Sound.h"
@@ -637,6 +638,57 @@ TEST_F(BatchTest, AnOutDirThatCannotBeMadeIsNamedWithItsCauseAndNothingStarts) {
   GlobalVars.OutDir = Root + "out/";
   ClickEncode();
   EXPECT_EQ(BatchFinished, GlobalVars.BatchState);
+}
+
+// The output folder as a user writes it into the settings file: without its trailing "/" it
+// still names the folder; a relative one names no folder the user can know, and is refused.
+TEST_F(BatchTest, AnOutDirWrittenByHandIsAFolderOrRefusedWhenRelative) {
+  const std::string ini = Prog + "lorvane.ini";
+  const std::string a = Input("a.wav", 1000, GoodRun());
+  ASSERT_EQ(0, ::mkdir((Root + "out").c_str(), 0777));
+  WriteAll(ini, "[General]\r\nOutDir=" + Root + "out\r\n");
+  LoadIniSettings();
+  GlobalVars.EncoderPath = Codec;
+  Add({a});
+  ClickEncode();
+  EXPECT_EQ("-b | 128 | -m | j | " + a + " | " + Root + "out/a.mp3", Runs().at(0));
+  EXPECT_TRUE(FileExists(Root + "out/a.mp3"));
+  EXPECT_FALSE(FileExists(Root + "outa.mp3"));
+
+  for (const std::string outDir : {".", "out/", "music"}) {
+    SCOPED_TRACE(outDir);
+    Shown.clear();
+    ::unlink(RunLog.c_str());
+    WriteAll(ini, "[General]\r\nOutDir=" + outDir + "\r\n");
+    LoadIniSettings();
+    GlobalVars.EncoderPath = Codec;
+    Add({Input("b.wav", 1000, GoodRun())});
+    Answer({"OK"});
+    ClickEncode();
+    ASSERT_EQ(1u, Shown.size());
+    EXPECT_NE(std::string::npos, Shown[0].Text.find("\"" + outDir)) << Shown[0].Text;
+    EXPECT_NE(std::string::npos, Shown[0].Text.find("not a full path")) << Shown[0].Text;
+    EXPECT_TRUE(Runs().empty());
+    EXPECT_EQ((std::vector<std::string>{"b.wav"}), Rows());
+  }
+}
+
+// A pipe in the log's place would keep the batch's end asleep in its opening for good.
+TEST_F(BatchTest, ALogFileThatIsAPipeIsLeftAloneWithAMessage) {
+  const std::string log = Prog + "Lorvane.log";
+  ASSERT_EQ(0, ::mkfifo(log.c_str(), 0644));
+  testsupport::TPipeRescue rescue(log);
+  Add({Input("a.wav", 1000, GoodRun())});
+  Answer({"OK"});
+  ClickEncode();
+  EXPECT_FALSE(rescue.Rescued()) << "the batch's end waited on the pipe";
+  EXPECT_EQ(1, GlobalVars.DoneFiles);
+  ASSERT_EQ(1u, Shown.size());
+  EXPECT_NE(std::string::npos, Shown[0].Text.find(log)) << Shown[0].Text;
+  struct stat st {};
+  ASSERT_EQ(0, ::lstat(log.c_str(), &st));
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_TRUE(Errors.empty());
 }
 
 TEST_F(BatchTest, ALaterFileThatCannotStartEndsTheBatch) {

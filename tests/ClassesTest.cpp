@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -67,13 +69,14 @@ TEST(TStringList, FilesEndEveryLineWithCrLf) {
   EXPECT_EQ(back.Count(), 0);
 }
 
-// A save replaces the whole file, whatever it held before, and keeps the file itself (a
-// second name for it sees the new text); a device takes the bytes without being cut.
+// A save replaces the whole file, whatever it held before; through a symbolic link it
+// replaces the file the link leads to, and the link stays. A device is no file to replace.
 TEST(TStringList, SaveReplacesWhatTheFileHeld) {
   QTemporaryDir dir;
-  const std::string file = dir.path().toStdString() + "/Lorvane.lst";
-  const std::string other = dir.path().toStdString() + "/other.lst";
+  const std::string file = dir.path().toStdString() + "/kept.lst";
+  const std::string link = dir.path().toStdString() + "/Lorvane.lst";
   const auto read = testsupport::ReadAll;
+  ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
   const struct {
     std::string before, text;
   } cases[] = {
@@ -84,16 +87,22 @@ TEST(TStringList, SaveReplacesWhatTheFileHeld) {
   };
   for (const auto& c : cases) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << c.before;
-    std::remove(other.c_str());
-    ASSERT_EQ(::link(file.c_str(), other.c_str()), 0);
-    SaveTextToFile(file, c.text);
+    SaveTextToFile(link, c.text);
     EXPECT_EQ(read(file), c.text) << c.before;
-    EXPECT_EQ(read(other), c.text) << c.before;
+    struct stat st {};
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.before;
   }
   std::remove(file.c_str());
+  std::remove(link.c_str());
   SaveTextToFile(file, "new\r\n");
   EXPECT_EQ(read(file), "new\r\n");
-  EXPECT_NO_THROW(SaveTextToFile("/dev/null", "into nothing\r\n"));
+  try {
+    SaveTextToFile("/dev/null", "into nothing\r\n");
+    ADD_FAILURE() << "no error";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.Message(), "Cannot create file /dev/null");
+  }
 }
 
 TEST(TStringList, FileErrors) {
@@ -112,14 +121,21 @@ TEST(TStringList, FileErrors) {
   } catch (const EInOutError& e) {
     EXPECT_EQ(e.Message(), "Cannot create file " + missing);
   }
-  // /dev/full takes the opening but refuses the bytes.
-  list.Add("x");
-  try {
-    list.SaveToFile("/dev/full");
-    FAIL();
-  } catch (const EInOutError& e) {
-    EXPECT_EQ(e.Message(), "Stream write error");
-  }
+  // A full disk refuses the bytes half way: the old file stays as it was, and no part-written
+  // file is left beside it.
+  const std::string file = dir.path().toStdString() + "/Lorvane.lst";
+  SaveTextToFile(file, "old rows\r\n");
+  for (int i = 0; i < 100; ++i) list.Add("a row that is long enough");
+  testsupport::WithFileSizeLimit(64, [&] {
+    try {
+      list.SaveToFile(file);
+      ADD_FAILURE() << "no error";
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(e.Message(), "Stream write error");
+    }
+  });
+  EXPECT_EQ(testsupport::ReadAll(file), "old rows\r\n");
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 }  // namespace

@@ -505,8 +505,8 @@ TEST_F(FileList, EverySaveLeavesTheListFileHoldingTheRows) {
           Form->ActionRemoveExecute();
         }
         break;
-      case 6:  // changed by someone else: the next save writes it again
-        WriteAll(ListFile(), "changed");
+      case 6:  // emptied by someone else: the next save writes it again
+        WriteAll(ListFile(), "");
         Form->SaveFileList();
         break;
     }

@@ -3,6 +3,7 @@
 #include "frontend/FileUtils.h"
 #include "frontend/MessageDialogs.h"
 #include "frontend/ResStr.h"
+#include "frontend/UtilFuncs.h"
 #include "platform/IniFiles.h"
 #include "platform/OpenDialog.h"
 #include "tests/ModalDriver.h"
@@ -139,6 +140,66 @@ TEST_F(FileSources, APostedSaveReportsItsFailure) {
   PumpFor(20);
   EXPECT_EQ(Errors, std::vector<std::string>{"Cannot create file " + ListFile()});
 }
+
+// ---- Side files that are no regular files ----
+
+struct TSideFileCase {
+  const char* Name;
+  bool Settings;  // the settings file, else the list file
+  bool Pipe;      // a pipe, else a folder
+};
+
+// Something other than a regular file at a side file's name: start-up neither waits on it nor
+// breaks; it says so once, and the program goes on without that file, which stays as it is.
+class SideFileInTheWay : public FileSources, public ::testing::WithParamInterface<TSideFileCase> {
+ protected:
+  void BeforeWindow() override {
+    Path = GetParam().Settings ? IniFile() : ListFile();
+    A = File("a.wav");
+    if (GetParam().Settings)
+      WriteAll(ListFile(), A + "\r\n");
+    else
+      TIniFile(IniFile()).WriteString("Files", "1", A);
+    ASSERT_EQ(GetParam().Pipe ? mkfifo(Path.c_str(), 0644) : mkdir(Path.c_str(), 0755), 0);
+    Rescue = std::make_unique<testsupport::TPipeRescue>(Path);
+    modal::OnModal([this](QWidget* w) {
+      Shown.push_back(modal::Describe(w).Text);
+      static_cast<QDialog*>(w)->done(0);
+    });
+  }
+  bool StillInTheWay() const {
+    struct stat st {};
+    return lstat(Path.c_str(), &st) == 0 && (GetParam().Pipe ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode));
+  }
+  std::string Path, A;
+  std::unique_ptr<testsupport::TPipeRescue> Rescue;
+  std::vector<std::string> Shown;
+};
+
+TEST_P(SideFileInTheWay, StartUpSaysSoAndGoesOnWithoutIt) {
+  EXPECT_FALSE(Rescue->Rescued()) << "start-up waited on the pipe";
+  PumpUntil([this] { return !Shown.empty(); });
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_NE(Shown[0].find("\"" + Path + "\" is not a regular file"), std::string::npos) << Shown[0];
+  EXPECT_EQ(Form->windowTitle().toStdString(), SMainCaption);
+  EXPECT_EQ(FullRows(), std::vector<std::string>{A});
+  // Saves, settings and the close leave it alone and raise nothing.
+  Rescue = std::make_unique<testsupport::TPipeRescue>(Path);
+  Form->WMDropFiles({File("b.wav")});
+  WriteIniString("System", "LastOpenDir", In);
+  Form->FormClose();
+  EXPECT_FALSE(Rescue->Rescued()) << "a save waited on the pipe";
+  EXPECT_TRUE(StillInTheWay());
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+  if (GetParam().Settings) EXPECT_EQ(ListFileText(), A + "\r\n" + In + "b.wav\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SideFileInTheWay,
+                         ::testing::Values(TSideFileCase{"SettingsPipe", true, true},
+                                           TSideFileCase{"SettingsFolder", true, false},
+                                           TSideFileCase{"ListPipe", false, true},
+                                           TSideFileCase{"ListFolder", false, false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // ---- Loading at start ----
 
@@ -280,12 +341,12 @@ TEST_F(LoadAtStart, LegacySectionOfManyKeysCostsItsSize) {
   EXPECT_EQ(FullRows(), (std::vector<std::string>{a, b}));
 }
 
-TEST_F(LoadAtStart, ListFileThatCannotBeOpened) {
+TEST_F(LoadAtStart, ListFileThatIsASocketIsLeftAlone) {
   const std::string a = File("a.wav");
   Form->ActionClearListExecute();
   PumpFor(10);
   TIniFile(IniFile()).WriteString("Files", "1", a);
-  // A socket in the list file's place: it exists, but cannot be opened (also by root).
+  // A socket in the list file's place: it exists, but is no file to read or write.
   unlink(ListFile().c_str());
   const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
   ASSERT_GE(fd, 0);
@@ -295,15 +356,50 @@ TEST_F(LoadAtStart, ListFileThatCannotBeOpened) {
   std::strcpy(addr.sun_path, ListFile().c_str());
   ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
   OverrideParams({}, true);
-  try {
-    Form->LoadFileList();
-    ADD_FAILURE() << "no error";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "Cannot open file " + ListFile());
-  }
-  close(fd);
-  EXPECT_EQ(FullRows(), (std::vector<std::string>{a}));  // rows loaded before stay
+  std::string shown;
+  modal::OnModal([&shown](QWidget* w) {
+    shown = modal::Describe(w).Text;
+    static_cast<QDialog*>(w)->done(0);
+  });
+  Form->LoadFileList();
+  EXPECT_NE(shown.find("The list file \"" + ListFile() + "\" is not a regular file"), std::string::npos)
+      << shown;
+  EXPECT_EQ(FullRows(), (std::vector<std::string>{a}));  // the other source still loads
   EXPECT_EQ(List->UpdateCount(), 0);
+  Form->SaveFileList();
+  EXPECT_TRUE(HasLegacySection());  // the list was kept nowhere else
+  close(fd);
+  EXPECT_TRUE(Errors.empty());
+}
+
+// A relative name (a clipboard or list file line) names the file of the current folder, and
+// is kept as a full path: handed on as it stands, "-h.wav" would read as a codec switch.
+TEST_F(LoadAtStart, RelativeNamesAreListedAsFullPaths) {
+  const std::string h = File("-h.wav"), decode = File("--decode.wav");
+  const std::string before = CurrentDirectory();
+  ASSERT_EQ(chdir(In.c_str()), 0);
+  QGuiApplication::clipboard()->setText("-h.wav\r\n--decode.wav\r\n");
+  Reload({"-c"});
+  EXPECT_EQ(ItemPaths(List), (std::vector<std::string>{h, decode}));
+  QGuiApplication::clipboard()->clear();
+  ListText = "--decode.wav\r\n./-h.wav\r\n";
+  Reload({});
+  EXPECT_EQ(ItemPaths(List), (std::vector<std::string>{decode, In + "./-h.wav"}));
+  ASSERT_EQ(chdir(before.c_str()), 0);
+}
+
+// Hand-written lists often begin with the byte order mark of UTF-8: it is no part of the
+// first name.
+TEST_F(LoadAtStart, AByteOrderMarkInFrontOfAListIsSkipped) {
+  const std::string a = File("a.wav"), b = File("b.wav");
+  ListText = "\xEF\xBB\xBF" + a + "\r\n";
+  Reload({});
+  EXPECT_EQ(FullRows(), (std::vector<std::string>{a}));
+  WriteAll(In + "mix.m3u",
+           "\xEF\xBB\xBF"
+           "b.wav\r\n");
+  Form->AddFileList({In + "mix.m3u"});
+  EXPECT_EQ(FullRows(), (std::vector<std::string>{a, b}));
 }
 
 class StartWithFiles : public FileSources {
@@ -329,6 +425,56 @@ TEST_F(StartWithFiles, OnePathInBothPlacesGivesOneRow) {
 }
 
 // ---- The add-files dialog ----
+
+// The list kept elsewhere through a link: a save replaces the file the link leads to, whole
+// or not at all, and the link stays. A save that fails half way (the disk full, here the file
+// size limit, which binds root too) leaves the old list as it was, and says so.
+TEST_F(FileSources, ASaveReplacesTheListWholeOrNotAtAllThroughItsLink) {
+  const std::string kept = Root + "kept.lst";
+  WriteAll(kept, "");
+  ASSERT_EQ(symlink(kept.c_str(), ListFile().c_str()), 0);
+  const std::string a = File("a.wav"), b = File("b.wav");
+  Form->AddFileList({a, b});
+  EXPECT_EQ(ReadAll(kept), a + "\r\n" + b + "\r\n");
+  struct stat st {};
+  ASSERT_EQ(lstat(ListFile().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+  bool raised = false;
+  // Room for more than the two lists have in common, less than either.
+  testsupport::WithFileSizeLimit(In.size() + 2, [&] {
+    try {
+      Form->RemoveDoneFile(a);
+    } catch (const Exception& e) {
+      raised = e.Message() == "Stream write error";
+    }
+  });
+  EXPECT_TRUE(raised);
+  EXPECT_EQ(ReadAll(kept), a + "\r\n" + b + "\r\n");
+  EXPECT_EQ(system(("test -z \"$(ls -A '" + Prog + "' | grep -v '^lorvane.ini$\\|^Lorvane.lst$')\"").c_str()), 0)
+      << "a part-written file is left in the program folder";
+}
+
+// Two instances of one program folder save into one list file. Rows the other saved stay in
+// the file through our saves (they do not join our window, where both would run them) until
+// that instance drops them itself; rows we drop do not come back.
+TEST_F(FileSources, RowsAnotherInstanceSavedStayInTheListFile) {
+  const std::string a = File("a.wav"), b = File("b.wav"), c = File("c.wav"), d = File("d.wav");
+  Form->AddFileList({a, b});
+  // The other instance read our list, added c and saved.
+  WriteAll(ListFile(), a + "\r\n" + b + "\r\n" + c + "\r\n");
+  Form->RemoveDoneFile(a);
+  PumpFor(10);
+  EXPECT_EQ(FullRows(), (std::vector<std::string>{b}));
+  EXPECT_EQ(ListFileText(), b + "\r\n" + c + "\r\n");
+  Form->AddFileList({d});
+  EXPECT_EQ(ListFileText(), b + "\r\n" + d + "\r\n" + c + "\r\n");
+  // It ran c and saved its list: c goes.
+  WriteAll(ListFile(), b + "\r\n" + d + "\r\n");
+  Form->RemoveDoneFile(b);
+  PumpFor(10);
+  EXPECT_EQ(ListFileText(), d + "\r\n");
+}
 
 TEST_F(FileSources, AddFilesDialogStoresTheFolderAtOnce) {
   const std::string sub = Folder("sub");
@@ -560,13 +706,14 @@ TEST_F(FileSources, ADropOfFilesAndPlaylistsAndNothingUseful) {
   Form->WMDropFiles({list, a, In + "missing.wav"});
   EXPECT_EQ(FullRows(), (std::vector<std::string>{list, a}));  // the playlist itself is a row
 
-  // Nothing accepted: the list file is written all the same, the legacy section erased.
+  // Nothing accepted: the list file is written all the same (the row another instance saved
+  // there stays), the legacy section erased.
   Form->ActionClearListExecute();
   PumpFor(10);
   WriteAll(ListFile(), "old");
   TIniFile(IniFile()).WriteString("Files", "1", a);
   Form->WMDropFiles({File("x.mp3")});
-  EXPECT_EQ(ListFileText(), "");
+  EXPECT_EQ(ListFileText(), "old\r\n");
   EXPECT_FALSE(HasLegacySection());
 }
 

@@ -1,5 +1,6 @@
 #include "platform/IniFiles.h"
 #include "platform/SysUtils.h"
+#include "tests/TestSupport.h"
 #include "tests/Unprivileged.h"
 
 #include <gtest/gtest.h>
@@ -272,6 +273,39 @@ TEST_F(IniFiles, ADamagedFileSurvivesWrites) {
   EXPECT_EQ(ini.ReadInteger("Form", "width", 0), 452);
 }
 
+// A byte order mark that an editor put in front is no part of the first section's line, and
+// stays in front.
+TEST_F(IniFiles, AByteOrderMarkIsSkippedAndKept) {
+  const std::string file = Path("a.ini");
+  Put(file, "\xEF\xBB\xBF[General]\r\nOutDir=/music/\r\n");
+  TIniFile ini(file);
+  EXPECT_EQ(ini.ReadString("General", "OutDir", ""), "/music/");
+  ini.WriteBool("General", "Delete", true);
+  EXPECT_EQ(Get(file), "\xEF\xBB\xBF[General]\r\nOutDir=/music/\r\nDelete=1\r\n");
+}
+
+// A pipe or a folder at the name reads as empty at once (a pipe's opening would wait for a
+// writer for good) and takes no write: it stays what it is.
+TEST_F(IniFiles, OnlyARegularFileIsReadOrReplaced) {
+  for (const bool pipe : {true, false}) {
+    const std::string file = Path(pipe ? "pipe.ini" : "folder.ini");
+    ASSERT_EQ(pipe ? mkfifo(file.c_str(), 0644) : mkdir(file.c_str(), 0755), 0);
+    testsupport::TPipeRescue rescue(file);
+    TIniFile ini(file);
+    EXPECT_EQ(ini.ReadString("General", "OutDir", "none"), "none");
+    try {
+      ini.WriteString("General", "OutDir", "/out/");
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), "Unable to write to " + file);
+    }
+    EXPECT_FALSE(rescue.Rescued()) << file;
+    struct stat st {};
+    ASSERT_EQ(lstat(file.c_str(), &st), 0);
+    EXPECT_TRUE(pipe ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode)) << file;
+  }
+}
+
 // Under root these run as a user the permission bits bind (see tests/Unprivileged.h).
 TEST_F(IniFiles, ReadOnlyFolderRefusesANewFile) {
   const std::string dir = Path("ro");
@@ -316,20 +350,14 @@ TEST_F(IniFiles, FailedWriteKeepsEarlierKeys) {
   ini.WriteString("General", "OutDir", "/first/");
   ini.WriteString("General", "tmpOutDir", "/second/");
 
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old;
-  small.rlim_cur = 200;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   bool raised = false;
-  try {
-    ini.WriteString("General", "Huge", std::string(1000, 'x'));
-  } catch (const Exception& e) {
-    raised = e.Message() == "Unable to write to " + file;
-  }
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, oldHandler);
+  testsupport::WithFileSizeLimit(200, [&] {
+    try {
+      ini.WriteString("General", "Huge", std::string(1000, 'x'));
+    } catch (const Exception& e) {
+      raised = e.Message() == "Unable to write to " + file;
+    }
+  });
   EXPECT_TRUE(raised);
   EXPECT_EQ(ini.ReadString("General", "OutDir", ""), "/first/");
   EXPECT_EQ(ini.ReadString("General", "tmpOutDir", ""), "/second/");

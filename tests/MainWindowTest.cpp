@@ -205,13 +205,14 @@ TEST_F(MainWindowTest, ExceptionInACommandReachesTheBoxAndTheWindowStaysUsable) 
 }
 
 TEST_F(MainWindowTest, FailureDuringCreationIsReportedAndLaterStepsAreSkipped) {
-  // A folder where the settings file should be: the first-run write of the settings fails.
-  ASSERT_EQ(0, mkdir(Ini().c_str(), 0755));
+  // A program whose folder is a file: the first-run write of the settings fails.
+  testsupport::WriteAll(Prog + "file", "");
+  OverrideExeName(Prog + "file/Lorvane");
   Answer("OK");
   Start();
   ASSERT_EQ(1u, Shown.size());
   EXPECT_EQ("Error Report", Shown[0].Title);
-  EXPECT_NE(std::string::npos, Shown[0].Text.find("Unable to write to " + Ini()));
+  EXPECT_NE(std::string::npos, Shown[0].Text.find("Unable to write to " + Prog + "file/lorvane.ini"));
   // Nothing after the settings file ran: design caption, no start-up message, no filter.
   EXPECT_EQ("FormMain", Form->windowTitle().toStdString());
   EXPECT_EQ("Waiting for begin:", Form->LabelWorking->text().toStdString());

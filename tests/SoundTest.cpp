@@ -3,6 +3,7 @@
 // device at all. ALSA_CONFIG_PATH chooses the device per process; the last two run in child
 // processes of their own.
 #include "platform/Sound.h"
+#include "tests/TestSupport.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -120,6 +121,13 @@ TEST_F(SoundTest, WavDurationFromTheHeader) {
   };
   for (const Case& c : cases) EXPECT_EQ(WavDurationMs(Make("d.wav", c.content)), c.ms) << c.what;
   EXPECT_EQ(WavDurationMs((*dir_ / "missing.wav").string()), -1);
+  // A pipe in the sound's place (complete.wav) is no sound to measure: its opening would wait
+  // for a writer for good.
+  const std::string pipe = (*dir_ / "complete.wav").string();
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  testsupport::TPipeRescue rescue(pipe);
+  EXPECT_EQ(WavDurationMs(pipe), -1);
+  EXPECT_FALSE(rescue.Rescued());
 }
 
 TEST_F(SoundTest, PlaysAFileToItsEndBeforeReturning) {

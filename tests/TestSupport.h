@@ -12,7 +12,16 @@
 #include <thread>
 #include <vector>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include <csignal>
+
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -64,5 +73,63 @@ inline bool PumpUntil(const std::function<bool()>& pred, int ms) {
   }
   return true;
 }
+
+// Runs `step` while no file may grow beyond `bytes` (a full disk as a write sees it; the limit
+// binds root too), and restores the limit and the signal it raises.
+inline void WithFileSizeLimit(rlim_t bytes, const std::function<void()>& step) {
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = bytes;
+  setrlimit(RLIMIT_FSIZE, &small);
+  step();
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+}
+
+// Frees whoever sleeps in the open of a named pipe (a reader or a writer) once `ms` have gone
+// by while it is armed, so that a test of code that must never wait on a pipe fails instead of
+// hanging. Rescued() tells whether it had to.
+class TPipeRescue {
+ public:
+  explicit TPipeRescue(std::string path, int ms = 3000)
+      : FPath(std::move(path)), FThread([this, ms] {
+          std::unique_lock lock(FMutex);
+          if (FCv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return FDone; })) return;
+          FRescued = true;
+          // Read and write at once: an open of either kind waiting for its other end returns.
+          const int fd = ::open(FPath.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+          if (fd < 0) return;
+          char buf[4096];
+          for (int i = 0; i < 20; ++i) {
+            while (::read(fd, buf, sizeof buf) > 0) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          }
+          ::close(fd);
+        }) {}
+  ~TPipeRescue() { Disarm(); }
+  void Disarm() {
+    {
+      std::lock_guard lock(FMutex);
+      FDone = true;
+    }
+    FCv.notify_all();
+    if (FThread.joinable()) FThread.join();
+  }
+  bool Rescued() {
+    Disarm();
+    return FRescued;
+  }
+
+ private:
+  std::string FPath;
+  std::mutex FMutex;
+  std::condition_variable FCv;
+  bool FDone = false;
+  std::atomic<bool> FRescued{false};
+  std::thread FThread;
+};
 
 }  // namespace testsupport
