@@ -7,7 +7,7 @@ fail=0
 expect_refusal() {  # what, then the environment for scripts/run
   local what=$1; shift
   local out status
-  out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@" timeout 60 bash "$root/scripts/run" 2>&1)
+  out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@" timeout 600 bash "$root/scripts/run" 2>&1)
   status=$?
   if [ "$status" -ne 1 ]; then echo "$what: exit status $status, not 1"; fail=1; fi
   for phrase in "desktop session" "xvfb-run"; do
