@@ -1177,6 +1177,35 @@ TEST_F(BatchOutputs, ARefusedFirstRowLetsTheNextOneRun) {
 
 }  // namespace
 
+// ---- The figures between two files and at the end ------------------------------------------
+
+namespace {
+
+// Once the first of two files is done, before the second shows any progress, the gauge stands at
+// half and the remaining time is estimated; a batch done to its end empties the gauge.
+TEST_F(BatchTest, EachEndedFileMovesTheGaugeAndTheEstimateOnAndTheLastEmptiesTheGauge) {
+  const std::string go = Root + "go";
+  // a's one progress line neither refreshes the estimate nor reaches 100 %: its end does both.
+  Add({Input("a.wav", 1000, Header() + "write 2000\n" + Progress(40) + Statistics()),
+       Input("b.wav", 1000, "waitfile " + go + "\n" + GoodRun())});
+  int gauge = -1;
+  std::string remaining;
+  When([this] { return GlobalVars.CurrentName == "b.wav" && Form->FRedirector->Active(); },
+       [&] {
+         gauge = Form->ProgressBarBatch->value() * 100 / Form->ProgressBarBatch->maximum();
+         remaining = Form->LabelBatchRemaining->text().toStdString();
+         WriteAll(go, "");
+       });
+  ClickEncode();
+  ASSERT_EQ(2, GlobalVars.DoneFiles);
+  EXPECT_EQ(50, gauge);
+  EXPECT_TRUE(IsDuration(remaining)) << remaining;
+  EXPECT_EQ(0, Form->ProgressBarBatch->value());
+  EXPECT_EQ("Encoding finished", Form->LabelBatchRemaining->text().toStdString());
+}
+
+}  // namespace
+
 // ---- Rows that end without their audio: their place and their bytes ----------------------
 
 namespace {
