@@ -197,7 +197,7 @@ TEST_F(ActionsTest, RealKeyPressesReachTheirCommands) {
   Form->ListViewFiles->SetSelected(0, true);
   Form->show();
   Form->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get(), testsupport::kHangMs));
   Form->ListViewFiles->setFocus();
   std::vector<std::string> ran;
   struct Key {

@@ -388,7 +388,7 @@ TEST_F(FileList, ARealMouseDragMovesTheRow) {
     GTEST_SKIP() << "the offscreen platform ends every drag at once; ctest runs this case on 'minimal'";
   for (const char* name : {"one.wav", "two.wav", "three.wav"}) Form->AddFile(File(name));
   Form->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get(), testsupport::kHangMs));
   ASSERT_TRUE(PumpUntil([&] { return List->visualItemRect(List->Row(2)).height() > 0; }));
   Select({0});
   QWindow* window = Form->windowHandle();
