@@ -1,6 +1,7 @@
 // Every case starts from a clean state whatever the case before it left: an answer armed for a
-// dialog that never showed, a timer that captured the fixture. Proved in a child run of this
-// program, whose first case fails on purpose.
+// dialog that never showed, a timer that captured the fixture, a dialog left open by an answer
+// that stopped at a failure. Proved in a child run of this program, whose first cases fail on
+// purpose.
 #include "tests/BatchFixture.h"
 
 #include <QProcess>
@@ -16,6 +17,13 @@ TEST_F(LeftBehind, DISABLED_AFailingCaseLeavesAnAnswerAndATimerArmed) {
   Answer({"&Yes"});
   When([this] { return Form->ListViewFiles->Count() > 0; }, [this] { Errors.push_back("a stale step ran"); });
   ADD_FAILURE() << "fails on purpose";
+}
+
+// Stops at a fatal failure inside the answer to its dialog, which it leaves open.
+TEST_F(LeftBehind, DISABLED_ACaseStoppedInsideItsDialogEnds) {
+  Add({Input("a.wav", 1000, "exit 1\n")});
+  OnModal([](QWidget*) { FAIL() << "fails on purpose inside the dialog"; });
+  ClickEncode();
 }
 
 // The next case's dialog is answered by its own answer, once, and no stale step runs.

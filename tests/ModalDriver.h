@@ -121,7 +121,14 @@ inline void OnModal(std::function<void(QWidget*)> step, int timeoutMs = testsupp
       timer->deleteLater();
       Claim(w);
       QPointer<QWidget> dialog = w;
+      const bool stoppedBefore = ::testing::Test::HasFatalFailure();
       step(w);
+      // A step stopped by a fatal failure leaves its dialog open: closed, the case goes on to
+      // its end instead of hanging in exec().
+      if (!stoppedBefore && ::testing::Test::HasFatalFailure()) {
+        if (auto* d = qobject_cast<QDialog*>(dialog.data()); d && d->isVisible()) d->done(-99);
+        return;
+      }
       if (closeAfterMs == 0) return;
       QTimer* closer = testsupport::TestTimer();
       closer->setSingleShot(true);
