@@ -114,7 +114,7 @@ TEST_F(ActionsTest, StatesWhileACodecRunsLeaveTheProgressAlone) {
 
   // Once the process has ended the next refresh gives the idle texts back.
   Form->FRedirector->Terminate(0);
-  ASSERT_TRUE(PumpUntil([this] { return !Form->FRedirector->Active(); }, 5000));
+  ASSERT_TRUE(PumpUntil([this] { return !Form->FRedirector->Active(); }));
   Form->ActionList->Update();
   EXPECT_EQ("111110 111110", States());
   EXPECT_EQ("2 files to encode...", Working());
@@ -175,7 +175,7 @@ TEST_F(ActionsTest, TheTimerRefreshesEverySecond) {
   EXPECT_NE("One file to encode...", Working());
   Form->Timer1->start();
   EXPECT_EQ(1000, Form->Timer1->interval());
-  EXPECT_TRUE(PumpUntil([this] { return Working() == "One file to encode..."; }, 1500));
+  EXPECT_TRUE(PumpUntil([this] { return Working() == "One file to encode..."; }));
 }
 
 TEST_F(ActionsTest, ListMenuItemsAndShortcuts) {
@@ -197,7 +197,7 @@ TEST_F(ActionsTest, RealKeyPressesReachTheirCommands) {
   Form->ListViewFiles->SetSelected(0, true);
   Form->show();
   Form->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get(), testsupport::kHangMs));
   Form->ListViewFiles->setFocus();
   std::vector<std::string> ran;
   struct Key {

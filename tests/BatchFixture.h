@@ -47,7 +47,7 @@ using testsupport::WriteAll;
 inline std::vector<std::string> Lines(const std::string& text) { return SplitLines(text); }
 
 // Pumps events until pred holds or the time is up; whether it holds.
-inline bool PumpUntil(const std::function<bool()>& pred, int ms = 30000) {
+inline bool PumpUntil(const std::function<bool()>& pred, int ms = testsupport::kHangMs) {
   return testsupport::PumpUntil(pred, ms);
 }
 
@@ -87,7 +87,11 @@ class BatchFixture : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (Form && Form->FRedirector) PumpUntil([this] { return !Form->FRedirector->Active(); }, 5000);
+    // A run the case left going is killed; its end notice books nothing after the batch.
+    if (Form && Form->FRedirector && Form->FRedirector->Active()) {
+      Form->FRedirector->Terminate(0);
+      PumpUntil([this] { return !Form->FRedirector->Active(); });
+    }
     Form.reset();
     SetApplicationExceptionHandler({});
     OverrideExeName("");
@@ -129,7 +133,7 @@ class BatchFixture : public ::testing::Test {
 
   // Runs `step` on the next modal dialog once it is visible, from inside its loop. The codec
   // runs at idle priority, so on a busy machine a dialog that follows a run can take long.
-  static void OnModal(std::function<void(QWidget*)> step, int timeoutMs = 60000) {
+  static void OnModal(std::function<void(QWidget*)> step, int timeoutMs = testsupport::kHangMs) {
     modal::OnModal(std::move(step), timeoutMs, 0);
   }
 
@@ -151,9 +155,10 @@ class BatchFixture : public ::testing::Test {
     });
   }
 
-  // Runs `step` once, as soon as `pred` holds, from inside whatever loop is running.
+  // Runs `step` once, as soon as `pred` holds, from inside whatever loop is running; not after
+  // the test has ended.
   void When(std::function<bool()> pred, std::function<void()> step) {
-    auto* timer = new QTimer;
+    QTimer* timer = testsupport::TestTimer();
     QObject::connect(timer, &QTimer::timeout, [timer, pred, step] {
       if (!pred()) return;
       timer->stop();

@@ -1,6 +1,7 @@
 // The batch with the fake codec: order of runs, booking, the log, stopping, questions,
 // output folders, failures, and one batch with the real LAME.
 #include "tests/BatchFixture.h"
+#include "tests/BatchOutputCases.h"
 #include "tests/UrlCatcher.h"
 
 #include <QLabel>
@@ -218,7 +219,7 @@ TEST_F(BatchTest, ClosingTheWindowAfterAFailureEndsTheProgramOnlyAfterTheBatchHa
     ClickEncode();
     returned = true;
   });
-  QTimer::singleShot(60000, [] { QCoreApplication::exit(99); });
+  QTimer::singleShot(testsupport::kHangMs, Form.get(), [] { QCoreApplication::exit(99); });
   const int code = QApplication::exec();
   EXPECT_EQ(0, code);
   EXPECT_TRUE(returned);
@@ -245,7 +246,7 @@ TEST_F(BatchTest, ClosingTheWindowInABatchWithoutFailuresBooksTheDoneRowsAndWrit
          Form->close();
        });
   QTimer::singleShot(0, [this] { ClickEncode(); });
-  QTimer::singleShot(60000, [] { QCoreApplication::exit(99); });
+  QTimer::singleShot(testsupport::kHangMs, Form.get(), [] { QCoreApplication::exit(99); });
   EXPECT_EQ(0, QApplication::exec());
   ASSERT_EQ(1u, Shown.size());
   EXPECT_EQ("Would you want to abort decoding and exit?", Shown[0].Text);
@@ -1161,91 +1162,17 @@ class BatchOutputs : public BatchFixture {
   }
 };
 
-TEST_F(BatchOutputs, ASecondRowWithTheSameOutputIsRefusedAndKeepsItsSource) {
-  // One name in two folders with an output folder, and two names that differ only in case;
-  // the second clashing row is also refused when it is added while the first runs.
-  struct Case {
-    const char* name;
-    std::string first, second;  // names below In
-    bool outDir;
-    bool addedDuringTheBatch;
-  } cases[] = {
-      {"two folders", "one/x.wav", "two/x.wav", true, false},
-      {"letter case", "Song.wav", "Song.WAV", false, false},
-      {"added while the first runs", "one/y.wav", "two/y.wav", true, true},
-  };
-  ASSERT_EQ(0, system(("mkdir -p '" + In + "one' '" + In + "two' '" + Root + "out'").c_str()));
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    GlobalVars.OutDir = c.outDir ? Root + "out/" : "";
-    const std::string first = Input(c.first, 1000,
-                                    c.addedDuringTheBatch ? Header() + Progress(10) + "waitfile " + Root +
-                                                                "go\nwrite 2000\n" + Progress(100)
-                                                          : RunWriting(2000));
-    const std::string second = Input(c.second, 1000, RunWriting(3000));
-    const std::string output = (c.outDir ? Root + "out/" : In) + ChangeFileExt(ExtractFileName(first), ".mp3");
-    std::remove(RunLog.c_str());
-    std::remove((Root + "go").c_str());
-    Add({first});
-    if (c.addedDuringTheBatch)
-      When([this] { return Form->FRedirector->Active(); },
-           [this, second] {
-             Form->AddFile(second);
-             WriteAll(Root + "go", "");
-           });
-    else
-      Add({second});
-    Answer({"&No"});
-
-    ClickEncode();
-
-    EXPECT_TRUE(Errors.empty());
-    EXPECT_EQ(BatchFinished, GlobalVars.BatchState);
-    EXPECT_EQ(1u, Runs().size()) << "the second row never runs";
-    EXPECT_EQ(2000, GetFileSizeByName(output)) << "the first run's output stays";
-    EXPECT_FALSE(FileExists(first));
-    EXPECT_TRUE(FileExists(second)) << "its audio is in no output";
-    EXPECT_EQ((std::vector<std::string>{ExtractFileName(second)}), Rows());
-    EXPECT_EQ(1, GlobalVars.DoneFiles);
-    EXPECT_EQ(1, GlobalVars.FailedFiles);
-    EXPECT_TRUE(LogHas("\"" + second + "\" was not encoded: its output \"" + output +
-                       "\" was already written from another file in this batch."));
-    EXPECT_EQ(1u, Shown.size()) << "the view-the-log question";
-    Shown.clear();
-    Form->ActionClearListExecute();
-    PumpUntil([] { return false; }, 20);
+// The output checks both programs share, with the encoder's facts.
+struct EncoderOutputs {
+  using Fixture = BatchFixture;
+  static constexpr const char *In = ".wav", *Out = ".mp3", *Verb = "encode";
+  static std::string Run(int bytes, const std::string& waitFor = "") {
+    return Header() + Progress(10) + (waitFor.empty() ? "" : "waitfile " + waitFor + "\n") +
+           (bytes ? "write " + std::to_string(bytes) + "\n" : "") + Progress(100) + Statistics();
   }
-}
-
-TEST_F(BatchOutputs, AnOldOutputThatTheRunLeftAloneIsNotItsWork) {
-  // The user lets the run overwrite an old output; a codec that ends well without writing
-  // leaves the old file, which must not count as this run's output.
-  struct Case {
-    const char* name;
-    std::string script;
-    bool done;
-  } cases[] = {
-      {"nothing written", Header() + Progress(100) + Statistics(), false},
-      {"rewritten at the old size", RunWriting(13), true},
-      {"written anew", RunWriting(2000), true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string in = Input("a.wav", 1000, c.script);
-    WriteAll(In + "a.mp3", "old mp3 bytes");
-    Add({in});
-    Answer(c.done ? std::vector<std::string>{"&Yes"} : std::vector<std::string>{"&Yes", "&No"});
-    ClickEncode();
-    EXPECT_EQ(c.done ? 1 : 0, GlobalVars.DoneFiles);
-    EXPECT_EQ(!c.done, FileExists(in)) << "the source goes only after a run that wrote its output";
-    if (!c.done) {
-      EXPECT_EQ("old mp3 bytes", ReadAll(In + "a.mp3"));
-      EXPECT_TRUE(LogHas("An error occurred while trying to encode \"" + in + "\"!"));
-    }
-    Form->ActionClearListExecute();
-    PumpUntil([] { return false; }, 20);
-  }
-}
+  static void Prepare() {}
+};
+INSTANTIATE_TYPED_TEST_SUITE_P(Encoder, BatchOutputCases, EncoderOutputs);
 
 TEST_F(BatchOutputs, ASourceWithoutAWaveHeaderIsNotRunAndKeepsItsSource) {
   struct Case {
@@ -1520,6 +1447,117 @@ TEST_F(BatchSources, TheRealLameEncodesAnRf64File) {
                        "b.mp3' && lame --quiet --decode '" + Root + "b.mp3' '" + Root + "b.wav'")
                           .c_str()));
   EXPECT_EQ(ReadAll(Root + "b.wav"), ReadAll(Root + "a.wav")) << "the same audio as from the RIFF form";
+}
+
+}  // namespace
+
+// ---- The figures between two files and at the end ------------------------------------------
+
+namespace {
+
+// Once the first of two files is done, before the second shows any progress, the gauge stands at
+// half and the remaining time is estimated; a batch done to its end empties the gauge.
+TEST_F(BatchTest, EachEndedFileMovesTheGaugeAndTheEstimateOnAndTheLastEmptiesTheGauge) {
+  const std::string go = Root + "go";
+  // a's one progress line neither refreshes the estimate nor reaches 100 %: its end does both.
+  Add({Input("a.wav", 1000, Header() + "write 2000\n" + Progress(40) + Statistics()),
+       Input("b.wav", 1000, "waitfile " + go + "\n" + GoodRun())});
+  int gauge = -1;
+  std::string remaining;
+  When([this] { return GlobalVars.CurrentName == "b.wav" && Form->FRedirector->Active(); },
+       [&] {
+         gauge = Form->ProgressBarBatch->value() * 100 / Form->ProgressBarBatch->maximum();
+         remaining = Form->LabelBatchRemaining->text().toStdString();
+         WriteAll(go, "");
+       });
+  ClickEncode();
+  ASSERT_EQ(2, GlobalVars.DoneFiles);
+  EXPECT_EQ(50, gauge);
+  EXPECT_TRUE(IsDuration(remaining)) << remaining;
+  EXPECT_EQ(0, Form->ProgressBarBatch->value());
+  EXPECT_EQ("Encoding finished", Form->LabelBatchRemaining->text().toStdString());
+}
+
+}  // namespace
+
+// ---- Rows that end without their audio: their place and their bytes ----------------------
+
+namespace {
+
+class FailedRows : public BatchFixture {
+ protected:
+  enum Kind { Fails, Refused, Good };
+
+  // Rows a.wav, b.wav, ... of 1,000 bytes each: a failing run, a source without a WAV header
+  // (refused before its run) or a good run; no output of an earlier case is left.
+  std::vector<std::string> MakeRows(const std::vector<Kind>& kinds) {
+    Form->ActionClearListExecute();
+    PumpUntil([] { return false; }, 20);
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < kinds.size(); ++i) {
+      const std::string name = std::string(1, static_cast<char>('a' + i));
+      std::remove((In + name + ".mp3").c_str());
+      const std::string path = Input(name + ".wav", 1000, kinds[i] == Good ? GoodRun() : "exit 1\n");
+      if (kinds[i] == Refused) WriteAll(path, std::string(1000, 'x'));
+      paths.push_back(path);
+    }
+    Add(paths);
+    return paths;
+  }
+};
+
+// They end behind the others in the order they ended, in the list and in the list file the
+// next start reads.
+TEST_F(FailedRows, EndBehindTheOthersInTheOrderTheyEnded) {
+  const struct Case {
+    const char* name;
+    std::vector<Kind> rows;
+    std::vector<std::string> left;
+  } cases[] = {
+      {"two failing runs", {Fails, Fails}, {"a.wav", "b.wav"}},
+      {"a failure, a good run, a failure", {Fails, Good, Fails}, {"a.wav", "c.wav"}},
+      {"a refused row, then a failing run", {Refused, Fails}, {"a.wav", "b.wav"}},
+      {"a failing run, then a refused row", {Fails, Refused}, {"a.wav", "b.wav"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeRows(c.rows);
+    Answer({"&No"});
+    ClickEncode();
+    ASSERT_EQ(BatchFinished, GlobalVars.BatchState);
+    EXPECT_EQ(c.left, Rows());
+    std::string listFile;
+    for (const std::string& name : c.left) listFile += In + name + "\r\n";
+    EXPECT_EQ(listFile, ReadAll(Prog + "Lorvane.lst"));
+  }
+}
+
+// Their bytes count as finished: after such a row of 1,000 bytes, the next one of 1,000 at
+// 50 % puts the batch at 75 %, and it is the second file of two.
+TEST_F(FailedRows, CountAsFinishedBytesInTheBatchGauge) {
+  for (const Kind first : {Refused, Fails}) {
+    SCOPED_TRACE(first == Refused ? "refused" : "failed");
+    const std::string go = Root + "go";
+    std::remove(go.c_str());
+    const std::vector<std::string> rows = MakeRows({first, Good});
+    WriteAll(rows[1] + ".fake",
+             Header() + Progress(50) + "waitfile " + go + "\nwrite 2000\n" + Progress(100) + Statistics());
+    int percent = -1, gauge = -1;
+    std::string working;
+    When([this] { return Running("b.wav") && GlobalVars.FilePercent == 50; },
+         [&] {
+           percent = GlobalVars.BatchPercent;
+           gauge = Form->ProgressBarBatch->value() * 100 / Form->ProgressBarBatch->maximum();
+           working = Form->LabelWorking->text().toStdString();
+           WriteAll(go, "");
+         });
+    Answer({"&No"});
+    ClickEncode();
+    EXPECT_EQ(75, percent);
+    EXPECT_EQ(75, gauge);
+    EXPECT_EQ("Working on file 2 of 2: \"b.wav\"", working);
+    EXPECT_EQ((std::vector<std::string>{"a.wav"}), Rows());
+  }
 }
 
 }  // namespace

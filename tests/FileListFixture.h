@@ -31,7 +31,7 @@ using testsupport::PumpFor;
 using testsupport::ReadAll;
 using testsupport::WriteAll;
 
-inline bool PumpUntil(const std::function<bool()>& pred, int ms = 5000) {
+inline bool PumpUntil(const std::function<bool()>& pred, int ms = testsupport::kHangMs) {
   return testsupport::PumpUntil(pred, ms);
 }
 

@@ -388,7 +388,7 @@ TEST_F(FileList, ARealMouseDragMovesTheRow) {
     GTEST_SKIP() << "the offscreen platform ends every drag at once; ctest runs this case on 'minimal'";
   for (const char* name : {"one.wav", "two.wav", "three.wav"}) Form->AddFile(File(name));
   Form->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get(), testsupport::kHangMs));
   ASSERT_TRUE(PumpUntil([&] { return List->visualItemRect(List->Row(2)).height() > 0; }));
   Select({0});
   QWindow* window = Form->windowHandle();
@@ -532,12 +532,7 @@ TEST_P(OpaqueWidgets, CoverEveryPixelOfTheirOwn) {
   PumpFor(30);
   ASSERT_TRUE(List->verticalScrollBar()->isVisible());
   ASSERT_TRUE(List->horizontalScrollBar()->isVisible());
-  auto paintedOver = [](QWidget* w, const QColor& ground) {
-    QImage image(w->size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(ground);
-    w->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-  };
+  auto paintedOver = [](QWidget* w, const QColor& ground) { return testsupport::Rendered(w, ground); };
   std::vector<QWidget*> opaque;
   for (QWidget* w : Form->findChildren<QWidget*>()) {
     if (!w->isVisible() || w->size().isEmpty()) continue;
@@ -561,12 +556,7 @@ INSTANTIATE_TEST_SUITE_P(Looks, OpaqueWidgets, ::testing::Bool(),
 TEST_P(OpaqueWidgets, ScrollBarsShowWhatAPlainBarShows) {
   for (int i = 0; i < 30; ++i) Form->AddFile(File("file" + std::to_string(i) + ".wav"));
   PumpFor(30);
-  auto painted = [](QScrollBar* bar) {
-    QImage image(bar->size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::magenta);
-    bar->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-  };
+  auto painted = [](QScrollBar* bar) { return testsupport::Rendered(bar, Qt::magenta); };
   auto plainLike = [&](QScrollBar* bar) {
     QScrollBar plain(bar->orientation(), List);
     plain.hide();

@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+#include "tests/TestSupport.h"
+
 namespace {
 
 const QString kDefaultSkin = QStringLiteral(TEST_SOURCE_DIR "/../resources/skin");
@@ -59,15 +61,11 @@ struct GaugeInClient {
 
   // What the gauge paints, over an opaque ground of the given colour.
   QImage Painted(const QColor& ground = QColor(0x80, 0x90, 0xa0)) const {
-    QImage image(Gauge->size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(ground);
-    Gauge->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
+    return testsupport::Rendered(Gauge, ground);
   }
   // The bar as the style draws the whole control in one go, without its text.
   QImage DrawnByTheStyle(const QColor& ground = QColor(0x80, 0x90, 0xa0)) const {
-    QImage image(Gauge->size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(ground);
+    QImage image = testsupport::ImageFor(Gauge, ground);
     QStyleOptionProgressBar option = Gauge->Option();
     option.textVisible = false;
     QPainter p(&image);

@@ -8,8 +8,6 @@
 #include <QTemporaryDir>
 
 #include <csignal>
-#include <fstream>
-#include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,15 +20,8 @@ class IniFiles : public ::testing::Test {
 
   std::string Path(const std::string& name) const { return FDir.path().toStdString() + "/" + name; }
 
-  static void Put(const std::string& file, const std::string& text) {
-    std::ofstream(file, std::ios::binary) << text;
-  }
-  static std::string Get(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  static void Put(const std::string& file, const std::string& text) { testsupport::WriteAll(file, text); }
+  static std::string Get(const std::string& file) { return testsupport::ReadAll(file); }
 
   QTemporaryDir FDir;
 };

@@ -61,7 +61,7 @@ class MainWindowFixture : public ::testing::Test {
   void TearDown() override {
     if (Form && Form->FRedirector && Form->FRedirector->Active()) {
       Form->FRedirector->Terminate(0);
-      PumpUntil([this] { return !Form->FRedirector->Active(); }, 5000);
+      PumpUntil([this] { return !Form->FRedirector->Active(); });
     }
     Form.reset();
     OverrideExeName("");

@@ -196,7 +196,7 @@ TEST_F(MainWindowTest, ExceptionInACommandReachesTheBoxAndTheWindowStaysUsable) 
   ASSERT_EQ(0, mkdir((Prog + "Lorvane.lst").c_str(), 0755));
   Answer("OK");
   Form->PostMessage(WM_SAVELIST);
-  PumpUntil([this] { return Shown.size() == 2; }, 3000);
+  PumpUntil([this] { return Shown.size() == 2; });
   ASSERT_EQ(2u, Shown.size());
   EXPECT_NE(std::string::npos, Shown[1].Text.find("Cannot create file " + Prog + "Lorvane.lst"));
   Form->AddFile(Wav("a.wav"));
@@ -259,7 +259,7 @@ TEST_F(MainWindowTest, ClosingWhileACodecRunsOkKillsItAndSaves) {
   Answer("OK");
   EXPECT_TRUE(RequestClose());
   EXPECT_EQ(BatchStopNow, GlobalVars.BatchState);
-  EXPECT_TRUE(PumpUntil([this] { return !Form->FRedirector->Active(); }, 5000));
+  EXPECT_TRUE(PumpUntil([this] { return !Form->FRedirector->Active(); }));
   EXPECT_TRUE(Form->FRedirector->ExitStatus().KilledByUs);
   EXPECT_TRUE(TIniFile(Ini()).ValueExists("Form", "x"));
 }
@@ -271,7 +271,7 @@ TEST_F(MainWindowTest, CodecEndingWhileTheCloseQuestionIsOpenStillCloses) {
   Form->FRedirector->Execute();
   modal::OnModal([this](QWidget* w) {
     // Answer once the codec has ended and the runner has let it go.
-    PumpUntil([this] { return !Form->FRedirector->Active(); }, 5000);
+    PumpUntil([this] { return !Form->FRedirector->Active(); });
     ButtonWithText(w, "OK")->click();
   });
   EXPECT_TRUE(RequestClose());

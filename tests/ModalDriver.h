@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/TestSupport.h"
+
 namespace modal {
 
 // What a modal dialog showed: its title, its texts (labels) and its buttons' captions.
@@ -54,6 +56,14 @@ inline bool IsClaimed(QWidget* dialog) {
   return false;
 }
 
+// Forgets what a test armed and claimed and deletes its pending timers: every test starts from
+// this state whatever the one before it left (tests/TestMain.cpp calls it around each test).
+inline void Reset() {
+  testsupport::DeleteTestTimers();
+  Armed() = 0;
+  Claimed().clear();
+}
+
 // For code that answers every dialog of a stretch itself (without OnModal).
 class ExpectDialogs {
  public:
@@ -68,12 +78,15 @@ class ExpectDialogs {
 class UnexpectedDialogGuard {
  public:
   UnexpectedDialogGuard() {
-    Armed() = 0;
-    Claimed().clear();
+    Reset();
     QObject::connect(&Timer, &QTimer::timeout, [] { Check(); });
     Timer.start(5);
   }
-  ~UnexpectedDialogGuard() { Timer.stop(); }
+  // A fixture's last member: what its answers captured goes before the rest of the fixture.
+  ~UnexpectedDialogGuard() {
+    Timer.stop();
+    Reset();
+  }
   UnexpectedDialogGuard(const UnexpectedDialogGuard&) = delete;
   UnexpectedDialogGuard& operator=(const UnexpectedDialogGuard&) = delete;
 
@@ -95,9 +108,10 @@ class UnexpectedDialogGuard {
 
 // Runs `step` on the active modal widget as soon as one is visible, failing when none shows
 // within `timeoutMs`. A dialog still open `closeAfterMs` after the step (when not 0) is closed
-// with -99, so a failing test cannot hang in exec().
-inline void OnModal(std::function<void(QWidget*)> step, int timeoutMs = 5000, int closeAfterMs = 3000) {
-  auto* timer = new QTimer;
+// with -99, so a failing test cannot hang in exec(). Both ceilings only a hang reaches.
+inline void OnModal(std::function<void(QWidget*)> step, int timeoutMs = testsupport::kHangMs,
+                    int closeAfterMs = testsupport::kHangMs) {
+  QTimer* timer = testsupport::TestTimer();
   const auto start = std::chrono::steady_clock::now();
   ++Armed();
   QObject::connect(timer, &QTimer::timeout, [timer, start, step, timeoutMs, closeAfterMs] {
@@ -107,11 +121,22 @@ inline void OnModal(std::function<void(QWidget*)> step, int timeoutMs = 5000, in
       timer->deleteLater();
       Claim(w);
       QPointer<QWidget> dialog = w;
+      const bool stoppedBefore = ::testing::Test::HasFatalFailure();
       step(w);
+      // A step stopped by a fatal failure leaves its dialog open: closed, the case goes on to
+      // its end instead of hanging in exec().
+      if (!stoppedBefore && ::testing::Test::HasFatalFailure()) {
+        if (auto* d = qobject_cast<QDialog*>(dialog.data()); d && d->isVisible()) d->done(-99);
+        return;
+      }
       if (closeAfterMs == 0) return;
-      QTimer::singleShot(closeAfterMs, [dialog] {
+      QTimer* closer = testsupport::TestTimer();
+      closer->setSingleShot(true);
+      QObject::connect(closer, &QTimer::timeout, [closer, dialog] {
+        closer->deleteLater();
         if (auto* d = qobject_cast<QDialog*>(dialog.data()); d && d->isVisible()) d->done(-99);
       });
+      closer->start(closeAfterMs);
     } else if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(timeoutMs)) {
       timer->stop();
       timer->deleteLater();

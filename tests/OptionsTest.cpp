@@ -18,6 +18,7 @@
 #include "platform/HelpWindow.h"
 #include "platform/IniFiles.h"
 #include "tests/BatchFixture.h"
+#include "tests/DialogLayout.h"
 
 using namespace batchtest;
 
@@ -75,75 +76,67 @@ std::vector<QWidget*> TabChain(QWidget* dialog) {
 
 // ---- The form -----------------------------------------------------------------------------
 
-TEST_F(OptionsTest, TheFormHasItsComponentsWhereTheyWereDesigned) {
+// What the user sees of the form: its controls with their captions in their groups, laid out
+// so that each shows whole and clear of the others, and each label beside what it names.
+TEST_F(OptionsTest, TheFormShowsEveryControlWholeAndEachLabelBesideWhatItNames) {
   TFormOptions d(Form.get());
   EXPECT_EQ("Options", S(d.windowTitle()));
-  EXPECT_EQ(QSize(340, 353), d.size());
   EXPECT_EQ(d.minimumSize(), d.maximumSize()) << "a dialog frame is not sizeable";
 
   struct Control {
     QWidget* Widget;
     QWidget* Parent;
-    QRect Bounds;
     QString Text;
   };
   auto text = [](QWidget* w) -> QString {
     if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
     if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
+    if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
     return {};
   };
   const std::vector<Control> controls = {
-      {d.GroupBox1, &d, {7, 5, 325, 127}, "Select out directory"},
-      {d.RadioButtonSame, d.GroupBox1, {8, 25, 313, 17}, "&Same as input file folder"},
-      {d.RadioButtonNew, d.GroupBox1, {8, 46, 313, 17}, "&Choose directory"},
-      {d.EditOutputDir, d.GroupBox1, {9, 70, 280, 21}, ""},
-      {d.SpeedButtonOutputDir, d.GroupBox1, {291, 70, 25, 21}, ""},
-      {d.CheckBoxOpen, d.GroupBox1, {9, 100, 305, 17}, "&Open out directory when done encoding"},
-      {d.GroupBoxBitrate, &d, {7, 136, 325, 97}, "Bitrate"},
-      {d.TrackBarBitrate, d.GroupBoxBitrate, {8, 36, 309, 30}, ""},
-      {d.ComboBoxMode, &d, {96, 240, 145, 21}, ""},
-      {d.CheckBoxDeleteFileAfterProcessing, &d, {16, 272, 313, 17}, "&Delete source file after processing"},
-      {d.CheckBoxPlaySound, &d, {16, 296, 313, 17}, "&Play a sound when done encodeing"},
-      {d.Bevel1, &d, {8, 320, 329, 9}, ""},
-      {d.SpeedButton1, &d, {88, 328, 75, 23}, "OK"},
-      {d.SpeedButton2, &d, {173, 328, 75, 23}, "Cancel"},
-      {d.SpeedButton3, &d, {258, 328, 75, 23}, "&Help"},
+      {d.GroupBox1, &d, "Select out directory"},
+      {d.RadioButtonSame, d.GroupBox1, "&Same as input file folder"},
+      {d.RadioButtonNew, d.GroupBox1, "&Choose directory"},
+      {d.EditOutputDir, d.GroupBox1, ""},
+      {d.SpeedButtonOutputDir, d.GroupBox1, ""},
+      {d.CheckBoxOpen, d.GroupBox1, "&Open out directory when done encoding"},
+      {d.GroupBoxBitrate, &d, "Bitrate"},
+      {d.LabelBitrate, d.GroupBoxBitrate, "Current bitrate:"},
+      {d.TrackBarBitrate, d.GroupBoxBitrate, ""},
+      {d.LabelQualityLow, d.GroupBoxBitrate, "poor quality"},
+      {d.LabelQualityHigh, d.GroupBoxBitrate, "good quality"},
+      {d.LabelFileSmall, d.GroupBoxBitrate, "small file"},
+      {d.LabelFileBig, d.GroupBoxBitrate, "big file"},
+      {d.Label1, &d, "Channel Mode:"},
+      {d.ComboBoxMode, &d, ""},
+      {d.CheckBoxDeleteFileAfterProcessing, &d, "&Delete source file after processing"},
+      {d.CheckBoxPlaySound, &d, "&Play a sound when done encodeing"},
+      {d.Bevel1, &d, ""},
+      {d.SpeedButton1, &d, "OK"},
+      {d.SpeedButton2, &d, "Cancel"},
+      {d.SpeedButton3, &d, "&Help"},
   };
   for (const Control& c : controls) {
     ASSERT_NE(c.Widget, nullptr);
     SCOPED_TRACE(S(c.Widget->objectName()));
     EXPECT_EQ(c.Parent, c.Widget->parentWidget());
-    EXPECT_EQ(c.Bounds, c.Widget->geometry());
     EXPECT_EQ(c.Text, text(c.Widget));
   }
-
-  // Labels size to their text: the designed left edge stays, the right edge when right-aligned.
-  struct Label {
-    QLabel* Widget;
-    QWidget* Parent;
-    QRect Bounds;
-    QString Text;
-    bool Right;
-  };
-  const std::vector<Label> labels = {
-      {d.LabelQualityLow, d.GroupBoxBitrate, {15, 63, 54, 13}, "poor quality", false},
-      {d.LabelQualityHigh, d.GroupBoxBitrate, {248, 63, 57, 13}, "good quality", true},
-      {d.LabelFileSmall, d.GroupBoxBitrate, {15, 79, 39, 13}, "small file", false},
-      {d.LabelFileBig, d.GroupBoxBitrate, {275, 79, 30, 13}, "big file", true},
-      {d.Label1, &d, {16, 243, 72, 13}, "Channel Mode:", false},
-      {d.LabelBitrate, d.GroupBoxBitrate, {16, 19, 69, 13}, "Current bitrate:", false},
-  };
-  for (const Label& l : labels) {
-    SCOPED_TRACE(S(l.Text));
-    EXPECT_EQ(l.Parent, l.Widget->parentWidget());
-    EXPECT_EQ(l.Text, l.Widget->text());
-    EXPECT_EQ(l.Bounds.top(), l.Widget->y());
-    if (l.Right)
-      EXPECT_EQ(l.Bounds.right(), l.Widget->geometry().right());
-    else
-      EXPECT_EQ(l.Bounds.left(), l.Widget->x());
-    EXPECT_GE(l.Widget->width(), l.Widget->fontMetrics().horizontalAdvance(l.Text));
-  }
+  d.RadioButtonNewClick();  // the folder row shown as the user edits it
+  dialoglayout::ExpectReadable(&d, {d.Bevel1});
+  dialoglayout::ExpectNoEmptyBand(&d);
+  dialoglayout::ExpectBeside(d.Label1, d.ComboBoxMode);
+  dialoglayout::ExpectBeside(d.EditOutputDir, d.SpeedButtonOutputDir);
+  dialoglayout::ExpectUnderEnd(d.LabelQualityLow, d.TrackBarBitrate, false);
+  dialoglayout::ExpectUnderEnd(d.LabelQualityHigh, d.TrackBarBitrate, true);
+  dialoglayout::ExpectUnderEnd(d.LabelFileSmall, d.LabelQualityLow, false);
+  dialoglayout::ExpectUnderEnd(d.LabelFileBig, d.LabelQualityHigh, true);
+  // The buttons sit in one row below the rule, in the order OK, Cancel, Help.
+  EXPECT_GT(d.SpeedButton1->y(), d.Bevel1->geometry().center().y());
+  for (QToolButton* b : {d.SpeedButton2, d.SpeedButton3}) EXPECT_EQ(d.SpeedButton1->y(), b->y());
+  EXPECT_LT(d.SpeedButton1->x(), d.SpeedButton2->x());
+  EXPECT_LT(d.SpeedButton2->x(), d.SpeedButton3->x());
 
   // Tab order; the trackbar and the flat buttons are no tab stops.
   d.RadioButtonSame->setChecked(true);

@@ -1,6 +1,7 @@
 // The encoder's parser of the codec's output: line kinds, the percent column, the batch
 // figures, the remaining-time throttle, the statistics block, and the real LAME's output.
 #include "tests/BatchFixture.h"
+#include "tests/ParserFixture.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -11,22 +12,9 @@ using namespace batchtest;
 
 namespace {
 
-class OutputParserTest : public BatchFixture {
+class OutputParserTest : public ParserFixture<BatchFixture> {
  protected:
-  void SetUp() override {
-    BatchFixture::SetUp();
-    GlobalVars.TotalFiles = 3;
-    GlobalVars.CurrentName = "a.wav";
-    GlobalVars.CurrentSize = 1000;
-    GlobalVars.TotalBytes = 3000;
-    GlobalVars.BatchStart = Now() - 10.0 / 86400;  // ten seconds ago
-  }
-
-  void Feed(const std::string& chunk) {
-    Form->RedirectorOutput(nullptr, chunk.data(), static_cast<uint32_t>(chunk.size()));
-  }
-  std::string Working() { return Form->LabelWorking->text().toStdString(); }
-  std::string Remaining() { return Form->LabelBatchRemaining->text().toStdString(); }
+  OutputParserTest() : ParserFixture("a.wav") {}
 };
 
 const std::string kHeader = "    Frame          |  CPU time/estim | REAL time/estim | play/CPU |    ETA ";

@@ -754,3 +754,24 @@ TEST_F(RedirectTest, DestroyWithoutKillOnDestroyLeavesTheChildRunningThenReapsIt
 }
 
 }  // namespace
+
+// A kill sent after the child has died of a signal of its own leaves that end its own: only
+// our SIGKILL makes KilledByUs.
+TEST_F(RedirectTest, AKillSentAfterTheChildDiedOfItsOwnSignalLeavesTheEndItsOwn) {
+  Start(HelperCommand({"err:X", "raise:" + std::to_string(SIGTERM)}));
+  bool killSent = false;
+  onErrorData = [this, &killSent, pid = R->ProcessHandle()](const std::string& chunk) {
+    if (chunk != "X" || killSent) return;
+    // The worker waits in this hand-over while the child ends, unreaped.
+    siginfo_t info{};
+    waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+    R->Terminate(0);
+    killSent = true;
+  };
+  ASSERT_TRUE(RunUntil([this] { return !R->Active(); }));
+  onErrorData = nullptr;
+  EXPECT_TRUE(killSent);
+  EXPECT_FALSE(status.Exited);
+  EXPECT_EQ(status.Signal, SIGTERM);
+  EXPECT_FALSE(status.KilledByUs);
+}

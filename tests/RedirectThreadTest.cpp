@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
+#include "tests/TestSupport.h"
+
 #include <atomic>
 #include <stdexcept>
 
@@ -60,7 +62,8 @@ TEST(RedirectThread, SynchronizeRunsOnTheMainThreadAndCarriesExceptionsBack) {
       &destroyed);
   QElapsedTimer clock;
   clock.start();
-  while (!destroyed && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  while (!destroyed && clock.elapsed() < testsupport::kHangMs)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   ASSERT_TRUE(destroyed);
   EXPECT_EQ(log, (std::vector<std::string>{"main 0", "back 0", "main 1", "back 1", "main 2", "back 2",
                                            "caught from the main thread", "caught range"}));
@@ -95,14 +98,14 @@ TEST(RedirectThread, ConcurrentWorkersGetTheirOwnOutcomesInsideAModalDialog) {
       });
     };
   };
-  QTimer::singleShot(10000, &dialog, [&] { dialog.done(1); });
+  QTimer::singleShot(testsupport::kHangMs, &dialog, [&] { dialog.done(1); });
   QTimer::singleShot(0, [&] {
     for (int worker = 0; worker < 2; ++worker) new LambdaThread(body(worker), &destroyed[worker]);
   });
-  ASSERT_EQ(0, dialog.exec()) << "the workers did not finish within ten seconds";
+  ASSERT_EQ(0, dialog.exec()) << "the workers did not finish";
   QElapsedTimer clock;
   clock.start();
-  while (!(destroyed[0] && destroyed[1]) && clock.elapsed() < 10000)
+  while (!(destroyed[0] && destroyed[1]) && clock.elapsed() < testsupport::kHangMs)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   ASSERT_TRUE(destroyed[0] && destroyed[1]);
   EXPECT_EQ(2 * kCalls, insideDialog);

@@ -3,9 +3,23 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "tests/ModalDriver.h"
+
+namespace {
+
+// Whatever a test left armed or pending (answers, claimed dialogs, timers) goes before the
+// next one starts.
+class CleanStart : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override { modal::Reset(); }
+  void OnTestEnd(const ::testing::TestInfo&) override { modal::Reset(); }
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new CleanStart);
   return RUN_ALL_TESTS();
 }

@@ -1,8 +1,14 @@
-// Small helpers the tests share: whole-file reads and writes, event pumping, CPU masks.
+// Small helpers the tests share: whole-file reads and writes, event pumping, widgets painted as
+// on their screen, timers that end with their test, CPU masks.
 #pragma once
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
 
 #include <chrono>
 #include <fstream>
@@ -24,6 +30,10 @@
 #include <unistd.h>
 
 namespace testsupport {
+
+// The ceiling of every wait for a condition: only a hang takes so long. The codec runs at idle
+// priority, so on a busy machine a run can wait its turn for many seconds.
+inline constexpr int kHangMs = 120000;
 
 inline std::string ReadAll(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -47,7 +57,6 @@ inline std::vector<int> AllowedCpus(pid_t tid) {
   return cpus;
 }
 
-// Handles events for the given time.
 // `size` bytes that start as a WAV file does ("RIFF", a length, "WAVE") when there is room,
 // filled with 'W': what the encoder accepts as a source.
 inline std::string WaveBytes(size_t size) {
@@ -56,6 +65,7 @@ inline std::string WaveBytes(size_t size) {
   return bytes;
 }
 
+// Handles events for the given time.
 inline void PumpFor(int ms) {
   QElapsedTimer t;
   t.start();
@@ -63,7 +73,7 @@ inline void PumpFor(int ms) {
 }
 
 // Pumps events until pred holds or the time is up; whether it holds.
-inline bool PumpUntil(const std::function<bool()>& pred, int ms) {
+inline bool PumpUntil(const std::function<bool()>& pred, int ms = kHangMs) {
   QElapsedTimer t;
   t.start();
   while (!pred()) {
@@ -131,5 +141,43 @@ class TPipeRescue {
   std::atomic<bool> FRescued{false};
   std::thread FThread;
 };
+
+// An image for painting `w` in: the widget's size at its device pixel ratio (the screen's
+// scale), filled with `ground`.
+inline QImage ImageFor(const QWidget* w, const QColor& ground) {
+  const qreal ratio = w->devicePixelRatioF();
+  QImage image((QSizeF(w->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(ratio);
+  image.fill(ground);
+  return image;
+}
+
+// What `w` and its children paint over `ground`, pixel for pixel as on its screen.
+inline QImage Rendered(QWidget* w, const QColor& ground) {
+  QImage image = ImageFor(w, ground);
+  w->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  return image;
+}
+
+// The timers the running test has made with TestTimer, not yet deleted.
+inline std::vector<QPointer<QTimer>>& TestTimers() {
+  static std::vector<QPointer<QTimer>> timers;
+  return timers;
+}
+
+// A timer that lives until it deletes itself or its test ends (DeleteTestTimers), so that what
+// it captured, a fixture's `this` too, is never used by a later test.
+inline QTimer* TestTimer() {
+  auto* timer = new QTimer;
+  TestTimers().emplace_back(timer);
+  return timer;
+}
+
+// Deletes the timers of the test that has ended; none of them is running its slot then.
+inline void DeleteTestTimers() {
+  std::vector<QPointer<QTimer>> timers;
+  timers.swap(TestTimers());
+  for (const QPointer<QTimer>& t : timers) delete t.data();
+}
 
 }  // namespace testsupport

@@ -11,8 +11,6 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,15 +34,8 @@ class UtilFuncs : public ::testing::Test {
 
   void UseProgram(const std::string& name) { OverrideExeName(Folder + name); }
 
-  static void Put(const std::string& file, const std::string& text) {
-    std::ofstream(file, std::ios::binary) << text;
-  }
-  static std::string Get(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  static void Put(const std::string& file, const std::string& text) { testsupport::WriteAll(file, text); }
+  static std::string Get(const std::string& file) { return testsupport::ReadAll(file); }
 
   QTemporaryDir FDir;
   std::string Folder;
@@ -317,10 +308,10 @@ TEST_F(Placement, ShownWindowRoundTrip) {
     QWidget form;
     form.setGeometry(194, 107, 452, 261);
     form.show();
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return form.frameGeometry().width() > form.width(); }, 5000));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return form.frameGeometry().width() > form.width(); }));
     Store(c.keys);
     LoadFormPosition("Form", &form, "");
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return form.isMaximized() == c.maximized; }, 5000)) << c.keys;
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return form.isMaximized() == c.maximized; })) << c.keys;
     if (!c.maximized)
       EXPECT_EQ(QRect(22, 32, 396, 246), form.geometry()) << "the client area inside the frame";
     SaveFormPosition("Form", &form, "");

@@ -2,6 +2,7 @@
 // the command line, output names, the decoder's log lines, the next-file message, the action
 // refresh before every booking, damaged streams, and one batch with the real LAME.
 #include "tests/decoder/DecoderFixture.h"
+#include "tests/BatchOutputCases.h"
 
 #include <QLabel>
 
@@ -313,36 +314,17 @@ class DecoderOutputs : public BatchDecoder {
   }
 };
 
-TEST_F(DecoderOutputs, ASecondRowWithTheSameOutputIsRefusedAndKeepsItsSource) {
-  ASSERT_EQ(0, system(("mkdir -p '" + In + "one' '" + In + "two' '" + Root + "out'").c_str()));
-  GlobalVars.OutDir = Root + "out/";
-  const std::string first = Input("one/x.mp3", 1000, DecodeHeader() + Frame(1) + "write 2000\n" + Frame(116));
-  const std::string second = Input("two/x.mp3", 1000, DecodeHeader() + Frame(1) + "write 3000\n" + Frame(116));
-  Add({first, second});
-  Answer({"&No"});
-  ClickEncode();
-  EXPECT_EQ(1u, Runs().size());
-  EXPECT_EQ(2000, GetFileSizeByName(Root + "out/x.wav"));
-  EXPECT_FALSE(FileExists(first));
-  EXPECT_TRUE(FileExists(second));
-  EXPECT_EQ((std::vector<std::string>{"x.mp3"}), Rows());
-  const std::vector<std::string> log = GlobalVars.LogLines.Lines();
-  EXPECT_NE(log.end(), std::find(log.begin(), log.end(),
-                                 "\"" + second + "\" was not decoded: its output \"" + Root +
-                                     "out/x.wav\" was already written from another file in this batch."));
-}
-
-TEST_F(DecoderOutputs, AnOldOutputThatTheRunLeftAloneIsNotItsWork) {
-  const std::string in = Input("a.mp3", 1000, DecodeHeader() + Frame(1) + Frame(116));
-  WriteAll(In + "a.wav", "old wav bytes");
-  Add({in});
-  Answer({"&Yes", "&No"});
-  ClickEncode();
-  EXPECT_EQ(0, GlobalVars.DoneFiles);
-  EXPECT_EQ(1, GlobalVars.FailedFiles);
-  EXPECT_TRUE(FileExists(in));
-  EXPECT_EQ("old wav bytes", ReadAll(In + "a.wav"));
-}
+// The output checks both programs share, with the decoder's facts.
+struct DecoderOutputFacts {
+  using Fixture = DecoderFixture;
+  static constexpr const char *In = ".mp3", *Out = ".wav", *Verb = "decode";
+  static std::string Run(int bytes, const std::string& waitFor = "") {
+    return DecodeHeader() + Frame(10) + (waitFor.empty() ? "" : "waitfile " + waitFor + "\n") +
+           (bytes ? "write " + std::to_string(bytes) + "\n" : "") + Frame(116);
+  }
+  static void Prepare() { GlobalVars.PlaySound = false; }
+};
+INSTANTIATE_TYPED_TEST_SUITE_P(Decoder, BatchOutputCases, DecoderOutputFacts);
 
 TEST_F(DecoderOutputs, TheRealLameJudgesDamagedStreamsAndNoHealthyOne) {
   // Healthy files of every kind whose frame total the codec gets right or guesses from the

@@ -1,5 +1,6 @@
-// The decoder's options dialog: its bounds without the bitrate group, its state on a first
+// The decoder's options dialog: its form without the bitrate group, its state on a first
 // start, and what OK and Cancel store and write.
+#include "tests/DialogLayout.h"
 #include "tests/decoder/DecoderFixture.h"
 
 #include <QCheckBox>
@@ -33,31 +34,15 @@ class DecoderOptions : public DecoderFixture {
   }
 };
 
-TEST_F(DecoderOptions, TheDialogHasTheDecodersBoundsAndNoBitrateGroup) {
+// Without the bitrate group the form closes up: no hole where it was, every control whole.
+TEST_F(DecoderOptions, TheDialogHasNoBitrateGroupAndNoHoleWhereItWas) {
   WithDialog([](TFormOptions* d) {
-    EXPECT_EQ(QSize(340, 237), d->size());
     EXPECT_EQ("Options", d->windowTitle().toStdString());
     EXPECT_EQ(nullptr, d->findChild<QSlider*>());
     EXPECT_EQ(nullptr, d->findChild<QComboBox*>());
     EXPECT_EQ(1, d->findChildren<QGroupBox*>().size());
-    const struct {
-      QWidget* w;
-      QRect bounds;
-    } bounds[] = {
-        {d->GroupBox1, {7, 5, 325, 132}},
-        {d->RadioButtonSame, {8, 29, 313, 17}},
-        {d->RadioButtonNew, {8, 53, 313, 17}},
-        {d->EditOutputDir, {8, 77, 289, 21}},
-        {d->SpeedButtonOutputDir, {297, 77, 25, 23}},
-        {d->CheckBoxOpen, {8, 107, 305, 17}},
-        {d->CheckBoxDeleteFileAfterProcessing, {15, 146, 313, 17}},
-        {d->CheckBoxPlaySound, {15, 170, 313, 17}},
-        {d->Bevel1, {7, 202, 324, 9}},
-        {d->SpeedButton1, {87, 210, 75, 23}},
-        {d->SpeedButton2, {172, 210, 75, 23}},
-        {d->SpeedButton3, {257, 210, 75, 23}},
-    };
-    for (const auto& b : bounds) EXPECT_EQ(b.bounds, b.w->geometry()) << b.w->objectName().toStdString();
+    dialoglayout::ExpectReadable(d, {d->Bevel1});
+    dialoglayout::ExpectNoEmptyBand(d);
     EXPECT_EQ(d->GroupBox1, d->CheckBoxOpen->parentWidget());
     EXPECT_EQ(d, d->CheckBoxPlaySound->parentWidget());
     // The first start's state.

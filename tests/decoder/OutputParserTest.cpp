@@ -1,6 +1,7 @@
 // The decoder's parser of the codec's output: line kinds before the first frame counter, the
 // counter's two forms and its arithmetic, the batch figures and the tray tip, the throttle of
 // the remaining time, the list-change refresh, damaged streams, and the real LAME's output.
+#include "tests/ParserFixture.h"
 #include "tests/decoder/DecoderFixture.h"
 
 #include <QLabel>
@@ -13,22 +14,9 @@ using namespace decodertest;
 
 namespace {
 
-class DecoderOutputParser : public DecoderFixture {
+class DecoderOutputParser : public ParserFixture<DecoderFixture> {
  protected:
-  void SetUp() override {
-    DecoderFixture::SetUp();
-    GlobalVars.TotalFiles = 3;
-    GlobalVars.CurrentName = "a.mp3";
-    GlobalVars.CurrentSize = 1000;
-    GlobalVars.TotalBytes = 3000;
-    GlobalVars.BatchStart = Now() - 10.0 / 86400;  // ten seconds ago
-  }
-
-  void Feed(const std::string& chunk) {
-    Form->RedirectorOutput(nullptr, chunk.data(), static_cast<uint32_t>(chunk.size()));
-  }
-  std::string Working() { return Form->LabelWorking->text().toStdString(); }
-  std::string Remaining() { return Form->LabelBatchRemaining->text().toStdString(); }
+  DecoderOutputParser() : ParserFixture("a.mp3") {}
 };
 
 TEST_F(DecoderOutputParser, LinesBeforeTheFirstFrameCounter) {

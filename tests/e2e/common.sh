@@ -3,6 +3,10 @@
 
 e2e_common=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/common.sh
 
+# The ceiling of every wait, in seconds: only a hang takes so long. The codec runs at idle
+# priority, so on a busy machine it waits its turn. Exported for the session scripts.
+export E2E_HANG=${E2E_HANG:-300}
+
 # From the script's arguments <program folder> <build folder>: sets bin and build, checks
 # that xvfb-run, xclip, sox, soxi, lame, import and the extra tools given are installed, and
 # makes the temporary folder $tmp, removed on exit.
@@ -46,23 +50,24 @@ run_session() {
   local session=$1
   shift
   rm -f "$tmp/status.txt"
-  timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$session" "$e2e_common" "$@"
+  timeout $((E2E_HANG + 60)) xvfb-run -a -s "-screen 0 1280x1024x24" bash "$session" "$e2e_common" "$@"
   cat "$tmp/status.txt" 2>/dev/null || echo "the session wrote no exit status"
   grep -q "exit status 0" "$tmp/status.txt" 2>/dev/null
 }
 
-# Inside the session: waits up to 60 s for the program $2 (process $1) to exit by itself,
-# running the command $3 every 50 ms meanwhile. A program still running then is photographed
-# into $4 and killed, and the session fails; else its exit status goes to $tmp/status.txt.
+# Inside the session: waits up to $E2E_HANG s for the program $2 (process $1) to exit by
+# itself, running the command $3 every 50 ms meanwhile. A program still running then is
+# photographed into $4 and killed, and the session fails; else its exit status goes to
+# $tmp/status.txt.
 wait_for_exit() {
-  local pid=$1 name=$2 tick=$3 shot=$4 n=0 status
-  while kill -0 "$pid" 2>/dev/null && [ $n -lt 1200 ]; do
+  local pid=$1 name=$2 tick=$3 shot=$4 status
+  local deadline=$((SECONDS + E2E_HANG))
+  while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
     sleep 0.05
     "$tick"
-    n=$((n + 1))
   done
   if kill -0 "$pid" 2>/dev/null; then
-    echo "$name did not exit by itself within 60 s"
+    echo "$name did not exit by itself within $E2E_HANG s"
     import -window root "$shot" 2>/dev/null
     kill "$pid"
     exit 1
@@ -121,8 +126,8 @@ xclip -selection clipboard -i <"$lines"
 "$program" -C >/dev/null 2>&1 &
 pid=$!
 [ -n "$hook" ] && bash -c "$hook" &
-n=0
-while kill -0 "$pid" 2>/dev/null && [ $n -lt 1200 ]; do
+deadline=$((SECONDS + E2E_HANG))
+while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
   if xdotool search --name '^warning$' >/dev/null 2>&1; then
     sleep 0.5
     import -window root "$shot" 2>/dev/null
@@ -132,13 +137,12 @@ while kill -0 "$pid" 2>/dev/null && [ $n -lt 1200 ]; do
     exit 0
   fi
   sleep 0.05
-  n=$((n + 1))
 done
 kill "$pid" 2>/dev/null
-echo "no question within 60 s"
+echo "no question within $E2E_HANG s"
 exit 1
 EOS
-  timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$session" "$program" "$shot" "$lines" "$hook"
+  timeout $((E2E_HANG + 60)) xvfb-run -a -s "-screen 0 1280x1024x24" bash "$session" "$program" "$shot" "$lines" "$hook"
   local status=$?
   rm -f "$session"
   return $status

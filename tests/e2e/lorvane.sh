@@ -84,11 +84,10 @@ printf '%s\n' "$good" "$bad" "$pipe" | xclip -selection clipboard -i
 cd "$tmp"
 "$prog/Lorvane" -C >"$tmp/names-stdout.txt" 2>"$tmp/names-stderr.txt" &
 pid=$!
-n=0
+deadline=$((SECONDS + E2E_HANG))
 : >"$tmp/names-seen.txt"
-while kill -0 "$pid" 2>/dev/null && [ $n -lt 900 ] && [ ! -e "$prog/Lorvane.log" ]; do
+while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ] && [ ! -e "$prog/Lorvane.log" ]; do
   sleep 0.1
-  n=$((n + 1))
   for id in $(xdotool search --onlyvisible --name '^warning( |$)' 2>/dev/null); do
     [ -e "$shot" ] || import -window root "$shot" 2>/dev/null
     echo "warning" >>"$tmp/names-seen.txt"
@@ -105,7 +104,7 @@ kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
 exit 0
 EOF
-timeout 150 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$tmp/names-session.sh" "$tmp" "$prog" "$names_shot" \
+timeout $((E2E_HANG + 60)) xvfb-run -a -s "-screen 0 1280x1024x24" bash "$tmp/names-session.sh" "$tmp" "$prog" "$names_shot" \
   "$good" "$bad" "$pipe"
 cat "$tmp/names-seen.txt"
 # Two boxes: the refused pipe at start, the question after the failed file.

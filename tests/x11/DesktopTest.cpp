@@ -85,7 +85,7 @@ class DesktopTest : public ::testing::Test {
     Application.SetTitle(SAppTitle);
     Form = std::make_unique<TFormMain>();
     Form->Timer1->stop();
-    ASSERT_TRUE(PumpUntil([this] { return Exposed(Form.get()); }, 10000));
+    ASSERT_TRUE(PumpUntil([this] { return Exposed(Form.get()); }));
   }
 
   void TearDown() override {
@@ -101,7 +101,7 @@ class DesktopTest : public ::testing::Test {
   static void WhileShown(const std::function<void()>& open, const std::function<void(QWidget*)>& look) {
     bool looked = false;
     modal::OnModal([&](QWidget* w) {
-      EXPECT_TRUE(PumpUntil([w] { return Exposed(w); }, 10000));
+      EXPECT_TRUE(PumpUntil([w] { return Exposed(w); }));
       look(w);
       looked = true;
       if (auto* d = qobject_cast<QDialog*>(w))
@@ -161,7 +161,7 @@ TEST_F(DesktopTest, TheProgramsWindowIsTitledWithTheCaption) {
   ASSERT_EQ(0, system(("cp '" PROGRAM_DIR "/" + P + "' '" + exe + "'").c_str()));
   QProcess program;
   program.start(QString::fromStdString(exe), {});
-  ASSERT_TRUE(program.waitForStarted(10000));
+  ASSERT_TRUE(program.waitForStarted(testsupport::kHangMs));
   // Waits (up to 30 s) for the program's window with the caption to be mapped.
   const QString found = Tool("timeout", {"30", "xdotool", "search", "--sync", "--onlyvisible", "--pid",
                                          QString::number(program.processId()), "--name",
@@ -169,7 +169,7 @@ TEST_F(DesktopTest, TheProgramsWindowIsTitledWithTheCaption) {
   const WId window = found.split(u'\n', Qt::SkipEmptyParts).value(0).toULongLong();
   const std::string title = window ? TextProperty(window, "_NET_WM_NAME") : "";
   program.kill();
-  program.waitForFinished(10000);
+  program.waitForFinished(testsupport::kHangMs);
   ASSERT_NE(0u, window) << "no window titled " << P << " 1.22";
   EXPECT_EQ(P + " 1.22", title);
 }

@@ -26,23 +26,21 @@ class X11Clipboard : public FileListFixture {
     if (!target.empty()) args << "-t" << QString::fromStdString(target);
     Owner = std::make_unique<QProcess>();
     Owner->start("xclip", args);
-    ASSERT_TRUE(Owner->waitForStarted(10000)) << "xclip did not start";
+    ASSERT_TRUE(Owner->waitForStarted(testsupport::kHangMs)) << "xclip did not start";
     Owner->write(bytes.data(), static_cast<qint64>(bytes.size()));
     Owner->closeWriteChannel();
     const bool uriList = target == "text/uri-list";
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-          const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-          return data && data->hasFormat("text/uri-list") == uriList && (uriList || data->hasText());
-        },
-        20000))
-        << "the clipboard never offered " << (uriList ? "the URI list" : "the text");
+    ASSERT_TRUE(PumpUntil([&] {
+      const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+      return data && data->hasFormat("text/uri-list") == uriList && (uriList || data->hasText());
+    })) << "the clipboard never offered "
+        << (uriList ? "the URI list" : "the text");
   }
 
   void StopOwner() {
     if (!Owner) return;
     Owner->kill();
-    Owner->waitForFinished(10000);
+    Owner->waitForFinished(testsupport::kHangMs);
     Owner.reset();
   }
 

@@ -28,7 +28,7 @@ class PlacementX11 : public MainWindowFixture {
   }
   bool StartShown() {
     Start();
-    return PumpUntil([this] { return Form->windowHandle() && Form->windowHandle()->isExposed(); }, 10000);
+    return PumpUntil([this] { return Form->windowHandle() && Form->windowHandle()->isExposed(); });
   }
 
   // The window is whole and on the screen.
@@ -67,7 +67,7 @@ TEST_F(PlacementX11, ClosedRolledUpItOpensWholeAgain) {
   EXPECT_EQ(QSize(500, 350), Form->frameGeometry().size());
   Form->SeSkinForm1->CaptionButton(TSeSkinForm::cbRollUp)->click();
   ASSERT_TRUE(Form->SeSkinForm1->RolledUp());
-  ASSERT_TRUE(PumpUntil([this] { return Form->frameGeometry().height() < 100; }, 5000));
+  ASSERT_TRUE(PumpUntil([this] { return Form->frameGeometry().height() < 100; }));
   ASSERT_TRUE(RequestClose());
   EXPECT_EQ(350, TIniFile(Ini()).ReadInteger("Form", "height", 0));
   Form.reset();

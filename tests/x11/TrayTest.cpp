@@ -90,7 +90,7 @@ TEST_F(TrayTest, ALeftAndARightClickOpenTheSameMenuAtTheMouse) {
     SCOPED_TRACE(reason == QSystemTrayIcon::Trigger ? "left" : "right");
     Activate(reason);
     // A click waits for the double-click time before it counts as one.
-    EXPECT_TRUE(PumpUntil([this] { return Form->PopupMenu3->isVisible(); }, 3000));
+    EXPECT_TRUE(PumpUntil([this] { return Form->PopupMenu3->isVisible(); }));
     EXPECT_EQ(mouse, Form->PopupMenu3->pos());
     EXPECT_EQ((std::vector<std::string>{"&ShowWindow", "&Exit"}), VisibleItems(Form->PopupMenu3));
     Form->PopupMenu3->hide();
@@ -178,7 +178,7 @@ TEST_F(TrayTest, RealTrayHostShowsTheIconAndADoubleClickBringsTheWindowBack) {
   EXPECT_EQ("Lorvane 1.22", icon->toolTip().toStdString());
   EXPECT_FALSE(Form->isVisible());
   QWidget* iconWindow = nullptr;
-  ASSERT_TRUE(PumpUntil([&] { return x11test::Embedded(iconWindow = x11test::TrayIconWindow()); }, 20000))
+  ASSERT_TRUE(PumpUntil([&] { return x11test::Embedded(iconWindow = x11test::TrayIconWindow()); }))
       << "the tray host did not take the icon in";
   x11test::Screenshot("tray-icon");
   const x11test::WindowInfo at = x11test::Info(iconWindow->winId());
@@ -186,7 +186,7 @@ TEST_F(TrayTest, RealTrayHostShowsTheIconAndADoubleClickBringsTheWindowBack) {
   ASSERT_EQ(0, system(("xdotool mousemove " + std::to_string(centre.x()) + " " + std::to_string(centre.y()) +
                        " click --repeat 2 --delay 60 1")
                           .c_str()));
-  EXPECT_TRUE(PumpUntil([this] { return Form->isVisible(); }, 10000));
+  EXPECT_TRUE(PumpUntil([this] { return Form->isVisible(); }));
   EXPECT_FALSE(Form->TrayIcon->Active());
   EXPECT_FALSE(icon->isVisible());
 }
@@ -211,7 +211,7 @@ class NoTrayTest : public BatchFixture {};
 
 TEST_F(NoTrayTest, TheTrayButtonMinimisesTheWindowAndShowsNoIcon) {
   ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
-  ASSERT_TRUE(PumpUntil([this] { return x11test::Info(Form->winId()).Viewable; }, 10000));
+  ASSERT_TRUE(PumpUntil([this] { return x11test::Info(Form->winId()).Viewable; }));
   Click(Form->ImgTray);
   QApplication::processEvents();
   EXPECT_TRUE(Form->isMinimized());

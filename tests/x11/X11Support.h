@@ -21,7 +21,7 @@ namespace x11test {
 inline QString Tool(const QString& program, const QStringList& args) {
   QProcess p;
   p.start(program, args);
-  if (!p.waitForFinished(10000) || p.exitCode() != 0) return QString();
+  if (!p.waitForFinished(testsupport::kHangMs) || p.exitCode() != 0) return QString();
   return QString::fromUtf8(p.readAllStandardOutput());
 }
 
@@ -83,15 +83,15 @@ class TrayHost {
     FProcess.setArguments({"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "200",
                            "--height", "32", "--transparent", "false"});
     FProcess.start();
-    if (!FProcess.waitForStarted(10000)) return false;
-    return testsupport::PumpUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 20000);
+    if (!FProcess.waitForStarted(testsupport::kHangMs)) return false;
+    return testsupport::PumpUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); });
   }
 
   void Stop() {
     if (FProcess.state() == QProcess::NotRunning) return;
     FProcess.kill();
-    FProcess.waitForFinished(10000);
-    testsupport::PumpUntil([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, 20000);
+    FProcess.waitForFinished(testsupport::kHangMs);
+    testsupport::PumpUntil([] { return !QSystemTrayIcon::isSystemTrayAvailable(); });
   }
 
  private:

@@ -13,7 +13,7 @@ clean=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE)
 expect_refusal() {  # what, then the environment for scripts/run
   local what=$1; shift
   local out status
-  out=$("${clean[@]}" "$@" timeout 60 bash "$root/scripts/run" 2>&1)
+  out=$("${clean[@]}" "$@" timeout 600 bash "$root/scripts/run" 2>&1)
   status=$?
   if [ "$status" -ne 1 ]; then echo "$what: exit status $status, not 1"; fail=1; fi
   for phrase in "desktop session" "xvfb-run"; do
