@@ -191,7 +191,9 @@ TEST_P(SideFileInTheWay, StartUpSaysSoAndGoesOnWithoutIt) {
   EXPECT_FALSE(Rescue->Rescued()) << "a save waited on the pipe";
   EXPECT_TRUE(StillInTheWay());
   EXPECT_TRUE(Errors.empty()) << Errors.front();
-  if (GetParam().Settings) EXPECT_EQ(ListFileText(), A + "\r\n" + In + "b.wav\r\n");
+  if (GetParam().Settings) {
+    EXPECT_EQ(ListFileText(), A + "\r\n" + In + "b.wav\r\n");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SideFileInTheWay,

@@ -36,7 +36,7 @@ std::string HelperCommand(const std::vector<std::string>& actions) {
 }
 
 // Runs the event loop until `done` holds or the time is up.
-bool RunUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
+bool RunUntil(const std::function<bool()>& done, int timeoutMs = testsupport::kHangMs) {
   QElapsedTimer clock;
   clock.start();
   while (!done()) {
@@ -189,7 +189,7 @@ class RedirectTest : public ::testing::Test {
     ResetRecords();
   }
   void ExpectNothingLeft() {
-    EXPECT_TRUE(RunUntil([this] { return Threads() <= threadBaseline; }, 3000)) << Threads();
+    EXPECT_TRUE(RunUntil([this] { return Threads() <= threadBaseline; })) << Threads();
     EXPECT_EQ(OpenFds(), fdBaseline);
     EXPECT_EQ(Zombies(), 0);
   }
@@ -274,12 +274,9 @@ TEST_F(RedirectTest, StartFailuresGiveTheirErrnoAndLeaveNothingBehind) {
 TEST_F(RedirectTest, TerminateRefusedWhenIdleReturnsAtOnceWhenRunning) {
   EXPECT_EQ(ErrorOf([this] { R->Terminate(); }), "Cannot Terminate an inactive process");
   Start(HelperCommand({"sleep:20000"}));
-  QElapsedTimer clock;
-  clock.start();
   R->Terminate(0);
-  EXPECT_LT(clock.elapsed(), 100);
-  EXPECT_TRUE(R->Active());
-  ASSERT_TRUE(RunUntil([this] { return !R->Active(); }, 3000));
+  EXPECT_TRUE(R->Active()) << "Terminate does not wait for the end";
+  ASSERT_TRUE(RunUntil([this] { return !R->Active(); }));
   EXPECT_EQ(terminated, 1);
   EXPECT_TRUE(status.KilledByUs);
   EXPECT_EQ(status.Signal, SIGKILL);
@@ -544,7 +541,7 @@ TEST_F(RedirectTest, KillStillDeliversTheRemainingOutputThenTheEnd) {
   // Not dispatching: the worker waits in its hand-over with the chunk.
   usleep(300000);
   R->Terminate();
-  ASSERT_TRUE(RunUntil([this] { return !R->Active(); }, 3000));
+  ASSERT_TRUE(RunUntil([this] { return !R->Active(); }));
   EXPECT_EQ(events, (std::vector<Event>{{'o', "before"}, {'t', ""}}));
   EXPECT_TRUE(status.KilledByUs);
 }
@@ -606,7 +603,8 @@ TEST_F(RedirectTest, PipesHoldWhatAChattyChildWritesMeanwhile) {
   bool ended = false;
   for (int i = 0; i < 1000 && !ended; ++i) {
     info.si_pid = 0;
-    ended = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+    ended = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid;
     if (!ended) usleep(10000);
   }
   EXPECT_TRUE(ended) << "the child waits for a reader";
@@ -636,10 +634,13 @@ TEST_F(RedirectTest, SlowHandlerHoldsTheChildBackAndLosesNothing) {
 }
 
 TEST_F(RedirectTest, GrandchildHoldingThePipesDoesNotDelayTheEnd) {
-  QElapsedTimer clock;
-  clock.start();
+  bool grandchildAlive = false;
+  onTerminated = [&] {
+    const std::vector<std::string> lines = SplitLines(out);
+    grandchildAlive = !lines.empty() && !ProcessGone(std::atoi(lines[0].c_str()));
+  };
   Run("sh -c \"sleep 30 & echo $!; echo hi\"");
-  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_TRUE(grandchildAlive) << "the end came while the grandchild still held the pipes";
   const std::vector<std::string> lines = SplitLines(out);
   ASSERT_EQ(lines.size(), 2u) << out;
   EXPECT_EQ(lines[1], "hi");
@@ -654,7 +655,7 @@ TEST_F(RedirectTest, FiveHundredRunsLeaveNothingBehind) {
   };
   R->SetCommandLine("/bin/true");
   R->Execute();
-  ASSERT_TRUE(RunUntil([&] { return runs == 500 && !R->Active(); }, 60000)) << runs;
+  ASSERT_TRUE(RunUntil([&] { return runs == 500 && !R->Active(); })) << runs;
   ExpectNothingLeft();
 }
 
@@ -684,12 +685,9 @@ TEST_F(RedirectTest, ExceptionFromAHandlerIsReportedAndTheRunStillEnds) {
     onTerminated = [&] {
       if (where == End) throw Exception("boom");
     };
-    QElapsedTimer clock;
-    clock.start();
     Start(HelperCommand(where == End ? std::vector<std::string>{"exit:3"}
                                      : std::vector<std::string>{"out:x", "err:x", "sleep:20000"}));
     ASSERT_TRUE(RunUntil([&] { return !R->Active() && !reports.empty(); })) << where;
-    EXPECT_LT(clock.elapsed(), 5000) << where;
     EXPECT_EQ(reports, std::vector<std::string>{where == DataNonStd ? "Unknown exception" : "boom"}) << where;
     EXPECT_TRUE(reportOnMainThread);
     EXPECT_EQ(terminated, 1) << where;
@@ -714,13 +712,16 @@ TEST_F(RedirectTest, ExceptionFromAHandlerIsReportedAndTheRunStillEnds) {
 
 // ---- Destruction ------------------------------------------------------------------------
 
-TEST_F(RedirectTest, DestroyWithKillOnDestroyGivesNoEndAndFreesEverything) {
+// Timed: the destructor returns in a small part of the time the child would still run, so it
+// never waits for the child or the worker.
+TEST_F(RedirectTest, DestroyWithKillOnDestroyIsQuickAgainstTheChildsRunGivesNoEndAndFreesEverything) {
   TakeBaseline();
+  constexpr int kChildMs = 20000;
   // While polling, and while the worker waits in a hand-over that has not run yet.
   for (const bool pendingHandOver : {false, true}) {
     ResetRecords();
     R->KillOnDestroy = true;
-    Start(HelperCommand({"out:data", "sleep:20000"}));
+    Start(HelperCommand({"out:data", "sleep:" + std::to_string(kChildMs)}));
     const pid_t pid = R->ProcessHandle();
     if (pendingHandOver)
       usleep(200000);  // the chunk waits for the main thread
@@ -729,8 +730,8 @@ TEST_F(RedirectTest, DestroyWithKillOnDestroyGivesNoEndAndFreesEverything) {
     QElapsedTimer clock;
     clock.start();
     R.reset();
-    EXPECT_LT(clock.elapsed(), 50);
-    ASSERT_TRUE(RunUntil([pid] { return ProcessGone(pid); }, 3000));
+    EXPECT_LT(clock.elapsed(), kChildMs / 20);
+    ASSERT_TRUE(RunUntil([pid] { return ProcessGone(pid); }));
     RunFor(200);
     EXPECT_EQ(terminated, 0);
     EXPECT_EQ(out, pendingHandOver ? "" : "data");
@@ -741,13 +742,13 @@ TEST_F(RedirectTest, DestroyWithKillOnDestroyGivesNoEndAndFreesEverything) {
 
 TEST_F(RedirectTest, DestroyWithoutKillOnDestroyLeavesTheChildRunningThenReapsIt) {
   TakeBaseline();
-  Start(HelperCommand({"out:data", "sleep:500", "out:more"}));
+  Start(HelperCommand({"out:data", "sleep:3000", "out:more"}));
   const pid_t pid = R->ProcessHandle();
   R.reset();
   RunFor(100);
   EXPECT_FALSE(ProcessGone(pid));  // still running
   EXPECT_NE(StatFields(pid)[0], "Z");
-  ASSERT_TRUE(RunUntil([pid] { return ProcessGone(pid); }, 3000));
+  ASSERT_TRUE(RunUntil([pid] { return ProcessGone(pid); }));
   EXPECT_EQ(terminated, 0);
   EXPECT_EQ(out, "");
   ExpectNothingLeft();

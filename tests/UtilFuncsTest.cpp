@@ -312,8 +312,9 @@ TEST_F(Placement, ShownWindowRoundTrip) {
     Store(c.keys);
     LoadFormPosition("Form", &form, "");
     ASSERT_TRUE(testsupport::PumpUntil([&] { return form.isMaximized() == c.maximized; })) << c.keys;
-    if (!c.maximized)
+    if (!c.maximized) {
       EXPECT_EQ(QRect(22, 32, 396, 246), form.geometry()) << "the client area inside the frame";
+    }
     SaveFormPosition("Form", &form, "");
     TIniFile ini(Folder + "lorvane.ini");
     EXPECT_EQ(ini.ReadBool("Form", "maximized", !c.maximized), c.maximized) << c.keys;

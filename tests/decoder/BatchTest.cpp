@@ -579,7 +579,9 @@ TEST(ReadStreamLayout, FindsTheLastFrameBehindTagsAndPaddingOrSaysItDidNot) {
     EXPECT_TRUE(layout.FrameFound);
     EXPECT_EQ(1152, layout.SamplesPerFrame);
     EXPECT_EQ(c.endFound, layout.EndFound);
-    if (c.endFound) EXPECT_EQ(static_cast<int64_t>(frames.size()), layout.AudioEnd);
+    if (c.endFound) {
+      EXPECT_EQ(static_cast<int64_t>(frames.size()), layout.AudioEnd);
+    }
   }
 }
 
