@@ -65,9 +65,11 @@ std::vector<std::string> FileOutput() {
   char line[160];
   for (int i = 1; i <= kLinesPerFile; ++i) {
 #ifdef DECODER_PROGRAM
-    std::snprintf(line, sizeof line, "\rFrame#%6d/%-7d 128 kbps  LMSR         \b\b\b\b\b\b\b\b", i, kLinesPerFile);
+    std::snprintf(line, sizeof line, "\rFrame#%6d/%-7d 128 kbps  LMSR         \b\b\b\b\b\b\b\b", i,
+                  kLinesPerFile);
 #else
-    std::snprintf(line, sizeof line, "\r%6d/%-6d(%3d%%)|    0:01/    0:02|    0:01/    0:02|   29.410x|    0:01 ", i,
+    std::snprintf(line, sizeof line,
+                  "\r%6d/%-6d(%3d%%)|    0:01/    0:02|    0:01/    0:02|   29.410x|    0:01 ", i,
                   kLinesPerFile, i * 100 / kLinesPerFile);
 #endif
     lines.emplace_back(line);
@@ -81,7 +83,8 @@ double ParseFiles(TFormMain& form, const std::vector<std::string>& chunks, int f
   for (int f = 0; f < files; ++f) {
     GlobalVars.CurrentName = "track " + std::to_string(f % 20) + ".mp3";
     GlobalVars.FinishedBytes = GlobalVars.CurrentSize * (f % 20);
-    for (const std::string& c : chunks) form.RedirectorOutput(nullptr, c.data(), static_cast<uint32_t>(c.size()));
+    for (const std::string& c : chunks)
+      form.RedirectorOutput(nullptr, c.data(), static_cast<uint32_t>(c.size()));
   }
   return (ThisThread() - before).cpuMs / files;
 }
@@ -165,11 +168,12 @@ int main(int argc, char** argv) {
   std::printf("%s, median of %d rounds:\n", program, rounds);
   std::printf("  parser: %.3f ms of main-thread CPU a file of %d lines (%.2f us a line), in chunks of %d lines\n",
               Median(parseMs), kLinesPerFile, Median(parseMs) * 1e3 / kLinesPerFile, kLinesPerChunk);
-  std::printf("  hand-over: %.1f us a call; CPU %.1f us main thread + %.1f us worker; context switches %.2f main + "
-              "%.2f worker\n",
-              median(&HandOverFigures::wallUs), median(&HandOverFigures::mainCpuUs),
-              median(&HandOverFigures::workerCpuUs), median(&HandOverFigures::mainSwitches),
-              median(&HandOverFigures::workerSwitches));
+  std::printf(
+      "  hand-over: %.1f us a call; CPU %.1f us main thread + %.1f us worker; context switches %.2f main + "
+      "%.2f worker\n",
+      median(&HandOverFigures::wallUs), median(&HandOverFigures::mainCpuUs),
+      median(&HandOverFigures::workerCpuUs), median(&HandOverFigures::mainSwitches),
+      median(&HandOverFigures::workerSwitches));
   std::fflush(stdout);
   OverrideParams({}, false);
   OverrideExeName("");

@@ -122,7 +122,8 @@ bool TFormMain::CheckInputOutputDiffer(const std::string& Ext) {
   const std::vector<TListedSource> Sources = ListedSources(*this);
   for (int Row = 0; Row < ListViewFiles->Count(); ++Row) {
     const std::string Input = RowFullPath(Row);
-    const std::string Output = CheckOutputPath(ListViewFiles->SubItem(Row, 0), ListViewFiles->Caption(Row), Ext);
+    const std::string Output = CheckOutputPath(ListViewFiles->SubItem(Row, 0), ListViewFiles->Caption(Row),
+                                               Ext);
     if (Output == Input) {
       CustomMessageDlg(SInputOutputSame, SInformationCaption, mtInformation, mbOK);
       return false;
@@ -353,8 +354,7 @@ void TFormMain::JudgeRun() {
   const bool StatusFailed = Status.Unknown || Status.Aborted ||
                             (Status.Exited ? Status.ExitCode != 0 : !Status.KilledByUs);
   FRunFailure.clear();
-  if (!GlobalVars.HeaderSeen || StatusFailed || !RunWroteOutput())
-    GlobalVars.CurrentFailed = true;
+  if (!GlobalVars.HeaderSeen || StatusFailed || !RunWroteOutput()) GlobalVars.CurrentFailed = true;
   // A codec that ends well can still leave a cut output (a full disk) or a damaged stream.
   else if (FRunFailure = RunDefect(); !FRunFailure.empty())
     GlobalVars.CurrentFailed = true;
@@ -515,7 +515,8 @@ void TFormMain::SetTrayProgress(int32_t Percent) {
   // Most lines repeat the name and the percent of the line before: while the tray still shows
   // the tip they gave, formatting it again would change nothing.
   TTrayProgress& Last = FTrayProgress;
-  if (Last.Percent == Percent && Last.Name == GlobalVars.CurrentName && TrayIcon->ToolTip() == Last.Tip) return;
+  if (Last.Percent == Percent && Last.Name == GlobalVars.CurrentName && TrayIcon->ToolTip() == Last.Tip)
+    return;
   TrayIcon->SetToolTip(Format(STrayProgress, GlobalVars.CurrentName, Percent));
   Last.Name = GlobalVars.CurrentName;
   Last.Percent = Percent;

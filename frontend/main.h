@@ -283,11 +283,11 @@ class TFormMain : public QWidget {
   // whole file (a log line), or empty. Variant.
   std::string RunDefect() const;
 
-  std::string FRunOutput;                   // output path of the running file
-  TFileStamp FRunOutputBefore;              // what stood at FRunOutput when the run started
-  TFileStamp FRunSource;                    // the running file as it was at the launch
-  std::string FRunFailure;                  // why the run that just ended failed (log), or empty
-  int64_t FEncodedFrames = 0;               // the encoder's progress lines' frame count this run
+  std::string FRunOutput;       // output path of the running file
+  TFileStamp FRunOutputBefore;  // what stood at FRunOutput when the run started
+  TFileStamp FRunSource;        // the running file as it was at the launch
+  std::string FRunFailure;      // why the run that just ended failed (log), or empty
+  int64_t FEncodedFrames = 0;   // the encoder's progress lines' frame count this run
   // The listed sources as SourceAtOutput saw them in this batch.
   std::map<std::string, TFileStamp> FSourceStamps;
   std::vector<std::string> FFailedInBatch;  // full paths booked as failed in this batch
@@ -300,11 +300,11 @@ class TFormMain : public QWidget {
 
   // Shared by both parsers (Batch.cpp).
   static bool IsBlankLine(std::string_view Line);  // skipped by both parsers
-  void ShowWorkingLabel();                 // "Working on file %d of %d: ..."
-  void UpdateBatchFigures();               // DoneBytes, BatchPercent, the gauge
-  void SetGaugePosition(int Position);     // the batch gauge
-  void ShowRemainingTime(double Elapsed);  // estimate - elapsed as h:nn:ss
-  void SetTrayProgress(int32_t Percent);   // "Current file:%s, Percent: %d%%"
+  void ShowWorkingLabel();                         // "Working on file %d of %d: ..."
+  void UpdateBatchFigures();                       // DoneBytes, BatchPercent, the gauge
+  void SetGaugePosition(int Position);             // the batch gauge
+  void ShowRemainingTime(double Elapsed);          // estimate - elapsed as h:nn:ss
+  void SetTrayProgress(int32_t Percent);           // "Current file:%s, Percent: %d%%"
   // The name and percent of the last progress tip, and the tip the tray kept of it.
   struct TTrayProgress {
     std::string Name;

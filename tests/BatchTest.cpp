@@ -374,7 +374,8 @@ TEST_F(BatchTest, ACodecStartedAfterTheUserNarrowedTheProgramsCpusRunsOnThoseOnl
     std::vector<int> cpus;
     ~Restore() { SetProcessCpus(cpus); }
   } restore{before};
-  const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) + "write 100\n";
+  const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) +
+                           "write 100\n";
   Add({Input("a.wav", 1000, wait), Input("b.wav", 1000, Header() + Progress(10) + "hang 20000\n")});
   std::vector<int> first, second;
   When([this] { return Running("a.wav"); },
@@ -1126,7 +1127,8 @@ TEST_F(BatchTest, RowsOfFilesThatWentAwayAreBookedAsFailedAndTheOthersRun) {
   const std::vector<std::string> log = GlobalVars.LogLines.Lines();
   ASSERT_GE(log.size(), 4u);
   EXPECT_EQ("\"" + unknown + "\" no longer exists and was not run.", log.front());
-  EXPECT_NE(log.end(), std::find(log.begin(), log.end(), "\"" + listed + "\" no longer exists and was not run."));
+  EXPECT_NE(log.end(),
+            std::find(log.begin(), log.end(), "\"" + listed + "\" no longer exists and was not run."));
   EXPECT_EQ((std::vector<std::string>{"-b | 128 | -m | j | " + good + " | " + In + "tone.mp3"}), Runs());
   EXPECT_EQ("Encoded one file in <t>", WithoutTime(log[log.size() - 2]));
   EXPECT_EQ("2 files couldn't be encoded, probably wrong format or using with other application.", log.back());

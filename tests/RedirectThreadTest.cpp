@@ -75,7 +75,7 @@ TEST(RedirectThread, SynchronizeRunsOnTheMainThreadAndCarriesExceptionsBack) {
 TEST(RedirectThread, ConcurrentWorkersGetTheirOwnOutcomesInsideAModalDialog) {
   constexpr int kCalls = 200;
   QDialog dialog;
-  int insideDialog = 0, finished = 0;  // main thread only
+  int insideDialog = 0, finished = 0;    // main thread only
   std::vector<std::string> outcomes[2];  // each written by its own worker only
   std::atomic<bool> destroyed[2] = {false, false};
   const auto body = [&](int worker) {
