@@ -87,9 +87,11 @@ inline void ExpectReadable(QWidget* dialog, const std::vector<QWidget*>& lines =
       EXPECT_FALSE(title.intersects(c->geometry())) << "over the group's title";
     }
     EXPECT_GE(c->width(), CaptionRoom(c)) << "its caption is cut";
-    for (QWidget* other : controls)
-      if (other != c && other->parentWidget() == c->parentWidget() && !isLine(c) && !isLine(other))
+    for (QWidget* other : controls) {
+      if (other != c && other->parentWidget() == c->parentWidget() && !isLine(c) && !isLine(other)) {
         EXPECT_FALSE(PaintOverEachOther(c, other)) << "on top of " << Name(other);
+      }
+    }
   }
 }
 
