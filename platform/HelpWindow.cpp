@@ -176,7 +176,9 @@ QWidget* HelpRuntimeEntry(QWidget* Caller, const char* FileName, std::uint32_t C
   // The window belongs to its caller, as the caller may be a modal dialog: only its own
   // windows take input while it runs.
   QPointer<HelpWindow>& window = Windows[key];
-  if (window && window->parentWidget() != Caller) {
+  // A window closed a moment ago is still there until its deferred delete: shown again, it
+  // would vanish under the caller's hands.
+  if (window && (window->isHidden() || window->parentWidget() != Caller)) {
     window->close();
     window = nullptr;
   }
