@@ -116,6 +116,11 @@ int main(int argc, char** argv) {
   std::printf("listed and saved:         %.1f ms\n", listedAndSaved);
   std::printf("  and drawn:              %.1f ms\n", drawn);
   std::printf("same drop again (dupes):  %.1f ms\n", again);
+  // The start command's check that no output is a listed source (each output against every
+  // source, links followed).
+  t.restart();
+  form->CheckInputOutputDiffer(".mp3");
+  std::printf("start check of the rows:  %.1f ms\n", t.nsecsElapsed() / 1e6);
   std::printf("resident before the drop: %ld KiB\n", rssBefore);
   std::printf("peak during the drop:     %ld KiB (+%ld KiB)\n", peak, peak - rssBefore);
 

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,28 +52,26 @@ int GaugePosition(int32_t Percent) {
   return static_cast<int>(std::clamp(v, 0.0, double{kGaugeMax}));
 }
 
-// A listed source and which file it is.
-struct TListedSource {
-  TFileStamp Stamp;
-  std::string Path;
-};
+// The listed sources by which file each is (device and inode).
+using TListedSources = std::map<std::pair<uint64_t, uint64_t>, std::string>;
 
-std::vector<TListedSource> ListedSources(const TFormMain& Form) {
-  std::vector<TListedSource> Sources;
+TListedSources ListedSources(const TFormMain& Form) {
+  TListedSources Sources;
   for (int Row = 0; Row < Form.ListViewFiles->Count(); ++Row) {
-    TListedSource Source{FileStamp(Form.RowFullPath(Row)), Form.RowFullPath(Row)};
-    if (Source.Stamp.Exists) Sources.push_back(std::move(Source));
+    const std::string Path = Form.RowFullPath(Row);
+    const TFileStamp Stamp = FileStamp(Path);
+    if (Stamp.Exists) Sources.try_emplace({Stamp.Dev, Stamp.Ino}, Path);
   }
   return Sources;
 }
 
 // The source that Output is, under its own name or another (a symbolic or hard link, a linked
 // folder): the codec would empty it before reading it. Empty when Output is none of them.
-std::string SourceAt(const std::vector<TListedSource>& Sources, const std::string& Output) {
+std::string SourceAt(const TListedSources& Sources, const std::string& Output) {
   const TFileStamp Stamp = FileStamp(Output);
-  for (const TListedSource& Source : Sources)
-    if (SameFile(Source.Stamp, Stamp)) return Source.Path;
-  return {};
+  if (!Stamp.Exists) return {};
+  const auto Found = Sources.find({Stamp.Dev, Stamp.Ino});
+  return Found == Sources.end() ? std::string() : Found->second;
 }
 
 // An output folder that cannot be made, named with the cause in words.
@@ -119,7 +118,7 @@ bool TFormMain::CheckEncoderExists() {
 }
 
 bool TFormMain::CheckInputOutputDiffer(const std::string& Ext) {
-  const std::vector<TListedSource> Sources = ListedSources(*this);
+  const TListedSources Sources = ListedSources(*this);
   for (int Row = 0; Row < ListViewFiles->Count(); ++Row) {
     const std::string Input = RowFullPath(Row);
     const std::string Output = CheckOutputPath(ListViewFiles->SubItem(Row, 0), ListViewFiles->Caption(Row),
