@@ -3,6 +3,7 @@
 #include "decoder/StreamLength.h"
 
 #include "frontend/Mp3Frames.h"
+#include "platform/SysUtils.h"
 
 #include <algorithm>
 #include <cstring>
@@ -37,10 +38,6 @@ bool Starts(const std::vector<unsigned char>& Bytes, size_t At, const char* Text
 // Whether the file holds Text at Offset.
 bool HoldsAt(std::ifstream& File, int64_t Offset, const char* Text) {
   return Offset >= 0 && Starts(ReadAt(File, Offset, std::strlen(Text)), 0, Text);
-}
-
-uint32_t LittleEndian32(const unsigned char* P) {
-  return P[0] | (P[1] << 8) | (P[2] << 16) | (uint32_t{P[3]} << 24);
 }
 
 // The size of the tag that ends at End, 0 when none does: ID3v1, an APE tag, Lyrics3 (version

@@ -18,10 +18,6 @@ constexpr int64_t kRiffLimit = int64_t{0xFFFFFFFF};
 // The fewest samples a frame holds (Layer I), when the stream's own count is not known.
 constexpr int kFewestSamplesPerFrame = 384;
 
-uint32_t LittleEndian32(const unsigned char* P) {
-  return P[0] | (P[1] << 8) | (P[2] << 16) | (uint32_t{P[3]} << 24);
-}
-
 }  // namespace
 
 TWaveFacts ReadWaveFacts(const std::string& FileName) {

@@ -191,10 +191,6 @@ class SoundWorker {
   uint32_t lastId_ = 0;
 };
 
-uint32_t ReadLE32(const unsigned char* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 }  // namespace
 
 const char* BeepEventId(unsigned type) {
@@ -246,12 +242,12 @@ long long WavDurationMs(const std::string& fileName) {
     unsigned char chunk[8];
     in.seekg(pos);
     if (!in.read(reinterpret_cast<char*>(chunk), 8)) return -1;
-    const long long size = ReadLE32(chunk + 4);
+    const long long size = LittleEndian32(chunk + 4);
     const long long body = pos + 8;
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
       unsigned char fmt[16];
       if (size < 16 || !in.read(reinterpret_cast<char*>(fmt), 16)) return -1;
-      byteRate = ReadLE32(fmt + 8);
+      byteRate = LittleEndian32(fmt + 8);
     } else if (std::memcmp(chunk, "data", 4) == 0) {
       if (byteRate == 0) return -1;
       // Streamed or truncated files carry a size past the end: count what is there.

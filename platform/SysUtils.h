@@ -132,6 +132,12 @@ std::string DecodeLineText(std::string_view line);
 
 // The UTF-8 byte order mark that some editors put in front of a text file; it is no part of
 // the file's first line.
+// The unsigned 32-bit number stored at P, least significant byte first (RIFF, ID3 and APE
+// headers).
+inline uint32_t LittleEndian32(const unsigned char* P) {
+  return uint32_t{P[0]} | uint32_t{P[1]} << 8 | uint32_t{P[2]} << 16 | uint32_t{P[3]} << 24;
+}
+
 inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 inline std::string_view WithoutByteOrderMark(std::string_view text) {
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
