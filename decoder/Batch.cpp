@@ -19,9 +19,11 @@ namespace {
 // The codec's only switch.
 constexpr const char* kDecodeSwitch = " --decode";
 
-}  // namespace
-
+// The running source's stream, read at the launch: by the run's end the path may name
+// another file.
 TStreamLayout RunLayout;
+
+}  // namespace
 
 const std::string& TFormMain::CodecPath() const { return GlobalVars.DecoderPath; }
 

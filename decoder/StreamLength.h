@@ -23,9 +23,6 @@ struct TStreamLayout {
 
 // Reads the head and the tail of the file; an unreadable file has no frame.
 TStreamLayout ReadStreamLayout(const std::string& FileName);
-// The layout of the running file, read when its run starts (the path may name another file
-// by the run's end).
-extern TStreamLayout RunLayout;
 
 // Frames a healthy decode may fall short of the total: the codec counts a cut first or last
 // frame as none, and its guess from the file size rounds.
