@@ -59,7 +59,7 @@ std::string TFormMain::RunDefect() const {
   constexpr int64_t kWaveHeaderBytes = 44;
   if (!Facts.Wave && GetFileSizeByName(FRunOutput) <= kWaveHeaderBytes)
     return Format(SWaveNoAudio, FRunOutput);
-  return WaveOutputDefect(FRunOutput, Facts, FrameCounter, RunLayout.SamplesPerFrame);
+  return WaveOutputDefect(FRunOutput, Facts, FrameCounter, RunLayout);
 }
 
 void TFormMain::RedirectorTerminated(QObject*) {

@@ -50,6 +50,9 @@ const char* const SWaveSizeDisagrees =
     "The WAV file \"%s\" is cut: it holds %d bytes, its header announces %d (is the disk full?).";
 const char* const SWaveTooFewSamples =
     "The WAV file \"%s\" is cut: it holds %d samples, too few for the %d frames decoded (is the disk full?).";
+const char* const SWaveTooFewForSource =
+    "The WAV file \"%s\" holds %d samples, too few for the %d bytes of audio of its source: is the source an MP3 "
+    "file?";
 const char* const SWaveNoAudio = "The WAV file \"%s\" holds no audio.";
 const char* const SStreamDamagedLine = "The codec reported damaged bytes in the stream.";
 const char* const SDecodeEndedShort = "The decode ended after %d of the stream's %d frames.";

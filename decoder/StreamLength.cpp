@@ -120,6 +120,7 @@ TStreamLayout ReadStreamLayout(const std::string& FileName) {
   if (!File) return Layout;
   Layout.FileSize = File.tellg();
   const int64_t Start = LeadingTagsEnd(File);
+  Layout.AudioStart = Start;
   const std::vector<unsigned char> Head = ReadAt(File, Start, kFrameSearch);
   TMp3Frame First;
   for (size_t I = 0; I + 4 <= Head.size(); ++I) {

@@ -12,7 +12,7 @@
 struct TStreamLayout {
   bool FrameFound = false;        // a Layer III frame header was found after the leading tags
   bool FrameCountHeader = false;  // the first frame is a Xing or Info header
-  int64_t AudioStart = 0;         // offset of the first frame
+  int64_t AudioStart = 0;         // offset of the first frame, else the end of the leading tags
   // End of the frames: before the tags at the end (ID3v1, APE, Lyrics3, ID3v2) and, where the
   // last frame was found, at its end.
   int64_t AudioEnd = 0;

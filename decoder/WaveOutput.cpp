@@ -48,6 +48,7 @@ TWaveFacts ReadWaveFacts(const std::string& FileName) {
     if (std::memcmp(Header, "fmt ", 4) == 0 && Size >= 14) {
       unsigned char Format[14] = {};
       if (File.read(reinterpret_cast<char*>(Format), sizeof Format)) {
+        Facts.SampleRate = LittleEndian32(Format + 4);
         Facts.BlockAlign = Format[12] | (Format[13] << 8);
         Facts.FormatFound = Facts.BlockAlign > 0;
       }
@@ -58,7 +59,7 @@ TWaveFacts ReadWaveFacts(const std::string& FileName) {
 }
 
 std::string WaveOutputDefect(const std::string& Output, const TWaveFacts& Facts, const TFrameCounter& Counter,
-                             int SamplesPerFrame) {
+                             const TStreamLayout& Source) {
   if (!Facts.Wave) return {};
   if (!Facts.FormatFound || !Facts.DataFound) return Format(SWaveHeaderBroken, Output);
   // A file too large for the header's sizes is judged by its size alone.
@@ -67,8 +68,14 @@ std::string WaveOutputDefect(const std::string& Output, const TWaveFacts& Facts,
     return Format(SWaveSizeDisagrees, Output, Facts.FileSize, Facts.RiffSize + 8);
   const int64_t DataBytes = SizesHold ? Facts.DataSize : Facts.FileSize - Facts.DataOffset;
   const int64_t Samples = DataBytes / Facts.BlockAlign;
-  const int PerFrame = SamplesPerFrame > 0 ? SamplesPerFrame : kFewestSamplesPerFrame;
-  const int64_t Expected = (int64_t{Counter.Frame} - kSampleFrameSlack) * PerFrame - Counter.SkippedSamples;
-  if (Samples < Expected) return Format(SWaveTooFewSamples, Output, Samples, Counter.Frame);
+  const int PerFrame = Source.SamplesPerFrame > 0 ? Source.SamplesPerFrame : kFewestSamplesPerFrame;
+  const int64_t Slack = kSampleFrameSlack * PerFrame + Counter.SkippedSamples;
+  if (Samples < int64_t{Counter.Frame} * PerFrame - Slack)
+    return Format(SWaveTooFewSamples, Output, Samples, Counter.Frame);
+  const int64_t AudioBytes = Source.AudioEnd - Source.AudioStart;
+  const double SourceSeconds = static_cast<double>(AudioBytes) * 8 / kMostBitsPerSecond;
+  if (AudioBytes > 0 &&
+      static_cast<double>(Samples) < SourceSeconds * static_cast<double>(Facts.SampleRate) - Slack)
+    return Format(SWaveTooFewForSource, Output, Samples, AudioBytes);
   return {};
 }

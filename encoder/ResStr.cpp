@@ -49,6 +49,7 @@ const char* const SMp3TooFewFrames =
 const char* const SWaveHeaderBroken = "";
 const char* const SWaveSizeDisagrees = "";
 const char* const SWaveTooFewSamples = "";
+const char* const SWaveTooFewForSource = "";
 const char* const SWaveNoAudio = "";
 const char* const SStreamDamagedLine = "";
 const char* const SDecodeEndedShort = "";

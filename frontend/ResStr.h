@@ -131,6 +131,9 @@ extern const char* const SWaveSizeDisagrees;
 // "The WAV file \"%s\" is cut: it holds %d samples, too few for the %d frames decoded (is the
 // disk full?)." | decoder only
 extern const char* const SWaveTooFewSamples;
+// "The WAV file \"%s\" holds %d samples, too few for the %d bytes of audio of its source: is the
+// source an MP3 file?" | decoder only
+extern const char* const SWaveTooFewForSource;
 // "The WAV file \"%s\" holds no audio." | decoder only
 extern const char* const SWaveNoAudio;
 // "The codec reported damaged bytes in the stream." | decoder only

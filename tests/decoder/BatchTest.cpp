@@ -537,6 +537,34 @@ TEST_F(DecoderOutputs, ACutWaveFromACodecThatEndedWellFailsAndKeepsItsSource) {
   }
 }
 
+TEST_F(DecoderOutputs, AFileThatIsNoStreamFailsWhenTheCodecTookItForAFewFrames) {
+  // lame 3.100 takes some WAV files named .mp3 for a stream: it decodes a frame or two into a
+  // healthy little WAV file and ends well. The source holds far more bytes than so few
+  // samples of any MP3 stream take.
+  const std::string wave = testsupport::WaveBytes(882044);
+  std::string stream;  // 100 MPEG-1 frames of 417 bytes (128 kbps, 44.1 kHz): 115200 samples
+  for (int i = 0; i < 100; ++i) stream += std::string("\xFF\xFB\x90\x64", 4) + std::string(413, '\x55');
+  struct Case {
+    const char* name;
+    std::string source, run;
+    std::string line;  // the reason logged, "" for a done run
+  } cases[] = {
+      {"two frames of a guessed total", wave, Frame(2, 3728272) + "wav 3644\n",
+       "The WAV file \"$OUT\" holds 911 samples, too few for the 882044 bytes of audio of its source: is the "
+       "source an MP3 file?"},
+      {"no frame of a guessed total", wave, Frame(0, 2296) + "wav 0\n",
+       "The WAV file \"$OUT\" holds 0 samples, too few for the 882044 bytes of audio of its source: is the "
+       "source an MP3 file?"},
+      {"a stream decoded whole", stream, Frame(100, 100) + "wav 460800\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string in = Input("a.mp3", 1000, DecodeHeader() + Frame(1, 100) + c.run);
+    WriteAll(in, c.source);
+    ExpectOutputJudged(in, In + "a.wav", "decode", c.line);
+  }
+}
+
 TEST_F(DecoderOutputs, ASourceReplacedDuringItsRunIsNotDeleted) {
   const std::string take = Input("take.mp3", 1000, WaitingDecode());
   Add({take});
