@@ -6,11 +6,16 @@
 #           on one of them, as another program at work;
 #   onecpu  the run held to one CPU;
 #   idle    no limit.
+# A bare Qt window that opens and closes at once (bench_window, beside the program folder) is
+# timed under the same conditions: the start-up every Qt program pays, which no work of the
+# program's can take away; the last column is the ratio with that floor taken off Lorvane.
 # Usage: bash bench/busy.sh <program folder> [busy|onecpu|idle] [files] [seconds] [rounds]
 #   (defaults: busy, 4 WAVs of 3 s, 3 rounds). Needs xvfb-run, xclip, sox, lame, bc.
 # A side that takes more than 300 s is stopped and counted as 300 s.
 set -u
 bin=$(cd "${1:?program folder}" && pwd)
+window=$bin/../bench/bench_window
+[ -x "$window" ] || { echo "missing $window: build the benchmarks"; exit 1; }
 mode=${2:-busy} files=${3:-4} seconds=${4:-3} rounds=${5:-3}
 tmp=$(mktemp -d)
 busy=""
@@ -23,6 +28,7 @@ case $mode in
 esac
 mkdir -p "$tmp/prog" "$tmp/in" "$tmp/out" "$tmp/ref"
 cp "$bin/Lorvane" "$tmp/prog/Lorvane"
+cp "$window" "$tmp/window"
 for codec in Lame.exe utils.exe; do ln -s "$(command -v lame)" "$tmp/prog/$codec"; done
 list=""
 for i in $(seq 1 "$files"); do
@@ -40,6 +46,8 @@ start=$(date +%s.%N)
 if [ "$side" = loop ]; then
   rm -f "$tmp/ref/"*.mp3
   timeout 300 bash "$tmp/loop.sh"
+elif [ "$side" = window ]; then
+  timeout 300 "$tmp/window" >/dev/null 2>&1
 else
   rm -f "$tmp/out/"*.mp3 "$tmp/prog/Lorvane.lst" "$tmp/prog/Lorvane.log"
   cp "$tmp/ini" "$tmp/prog/lorvane.ini"
@@ -54,17 +62,19 @@ if [ "$mode" = busy ]; then
   busy=$!
 fi
 echo "mode $mode: CPUs $cpus, $files WAVs of $seconds s, $rounds rounds; load: $(cut -d' ' -f1-3 /proc/loadavg)"
-sum_l=0 sum_p=0
+sum_l=0 sum_p=0 sum_w=0
 for r in $(seq 1 "$rounds"); do
   for s in 0 1; do
     if [ $(((s + r) % 2)) -eq 0 ]; then side=loop; else side=lorvane; fi
     taskset -c "$cpus" xvfb-run -a bash "$tmp/side.sh" "$tmp" "$side" "$list"
   done
-  l=$(cat "$tmp/time.loop") p=$(cat "$tmp/time.lorvane")
+  taskset -c "$cpus" xvfb-run -a bash "$tmp/side.sh" "$tmp" window "$list"
+  l=$(cat "$tmp/time.loop") p=$(cat "$tmp/time.lorvane") w=$(cat "$tmp/time.window")
   done_files=$(ls "$tmp/out/"*.mp3 2>/dev/null | wc -l)
-  printf 'round %d: loop %.2f s, Lorvane %.2f s (%d of %d encoded), ratio %.3f\n' "$r" "$l" "$p" "$done_files" "$files" \
-    "$(echo "$p / $l" | bc -l)"
-  sum_l=$(echo "$sum_l + $l" | bc -l) sum_p=$(echo "$sum_p + $p" | bc -l)
+  printf 'round %d: loop %.2f s, Lorvane %.2f s (%d of %d encoded), bare window %.2f s, ratio %.3f, less the window %.3f\n' \
+    "$r" "$l" "$p" "$done_files" "$files" "$w" "$(echo "$p / $l" | bc -l)" "$(echo "($p - $w) / $l" | bc -l)"
+  sum_l=$(echo "$sum_l + $l" | bc -l) sum_p=$(echo "$sum_p + $p" | bc -l) sum_w=$(echo "$sum_w + $w" | bc -l)
 done
-printf 'sums: loop %.2f s, Lorvane %.2f s, ratio %.3f; load: %s\n' "$sum_l" "$sum_p" "$(echo "$sum_p / $sum_l" | bc -l)" \
+printf 'sums: loop %.2f s, Lorvane %.2f s, bare window %.2f s, ratio %.3f, less the window %.3f; load: %s\n' \
+  "$sum_l" "$sum_p" "$sum_w" "$(echo "$sum_p / $sum_l" | bc -l)" "$(echo "($sum_p - $sum_w) / $sum_l" | bc -l)" \
   "$(cut -d' ' -f1-3 /proc/loadavg)"
