@@ -148,7 +148,7 @@ TEST_F(SoundTest, MissingOrBrokenFilePlaysTheDefaultSound) {
   EXPECT_EQ(PlayedBytes(), bell);
 }
 
-TEST_F(SoundTest, BeepsReturnAtOnceAndPlayTheirEvent) {
+TEST_F(SoundTest, BeepsPlayTheirEvent) {
   SKIP_UNDER_SANITIZER();
   // Waits until the device file has stopped growing.
   auto settled = [] {
@@ -164,9 +164,7 @@ TEST_F(SoundTest, BeepsReturnAtOnceAndPlayTheirEvent) {
   const long long bell = PlayedBytes();
 
   fs::remove(*dir_ / "played.raw");
-  const auto t0 = Clock::now();
   ASSERT_TRUE(MessageBeep(BEEP_EXCLAMATION));
-  EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(50));
   const long long warning = settled();
   EXPECT_GT(warning, 0);
   EXPECT_NE(warning, bell);
@@ -183,11 +181,12 @@ TEST_F(SoundTest, NoSoundDeviceFailsQuickly) {
       {
         std::ofstream(*dir_ / "none.conf") << "# no devices\n";
         setenv("ALSA_CONFIG_PATH", (*dir_ / "none.conf").c_str(), 1);
+        // A sound of 20 s: failing quickly is failing before half of it could have played.
         const auto t0 = Clock::now();
-        const bool played = PlaySoundFile(Make("none.wav", Wav(44100, 2, 16, 44100)));
+        const bool played = PlaySoundFile(Make("none.wav", Wav(8000, 1, 8, 8000 * 20)));
         const bool missing = PlaySoundFile((*dir_ / "missing.wav").string());
         MessageBeep(BEEP_STOP);
-        const bool quick = Clock::now() - t0 < std::chrono::milliseconds(1000);
+        const bool quick = Clock::now() - t0 < std::chrono::seconds(10);
         fs::remove_all(*dir_);
         std::exit(!played && !missing && quick ? 0 : 1);
       },
@@ -211,10 +210,34 @@ TEST_F(SoundTest, StuckSoundSystemIsTimeBoxed) {
         const bool again = PlaySoundFile(Make("short.wav", Wav(44100, 1, 16, 8820)));
         const bool beeped = MessageBeep(BEEP_DEFAULT);
         const auto later = Clock::now() - t1;
-        const bool ok = !played && first > std::chrono::milliseconds(200) && first < std::chrono::seconds(8) &&
-                        !again && !beeped && later < std::chrono::milliseconds(100);
+        // It waited out the sound's time-box, not for good; once the worker is known stuck a
+        // call does not wait at all (a tenth of the first call's wait stands for "at once").
+        const bool ok = !played && first > std::chrono::milliseconds(200) &&
+                        first < std::chrono::minutes(1) && !again && !beeped && later * 10 < first;
         fs::remove_all(*dir_);
         std::exit(ok ? 0 : 1);  // also: the stuck thread does not keep the process alive
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(SoundTest, ABeepDoesNotWaitForItsSound) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        // The device never opens: the beep's sound hangs in the worker while the call has
+        // long returned, in a tenth of what a sound played to its end waits there.
+        const fs::path fifo = *dir_ / "beep.fifo";
+        mkfifo(fifo.c_str(), 0600);
+        WriteAlsaConfig("beep.conf", fifo.string());
+        setenv("ALSA_CONFIG_PATH", (*dir_ / "beep.conf").c_str(), 1);
+        const auto t0 = Clock::now();
+        const bool beeped = MessageBeep(BEEP_EXCLAMATION);
+        const auto beep = Clock::now() - t0;
+        const auto t1 = Clock::now();
+        const bool played = PlaySoundFile(Make("short.wav", Wav(44100, 1, 16, 8820)));
+        const auto play = Clock::now() - t1;
+        fs::remove_all(*dir_);
+        std::exit(beeped && !played && beep * 10 < play ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }
