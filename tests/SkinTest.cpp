@@ -1,6 +1,7 @@
 // The skin layer: the skin file and its fall-back, the frameless border's client area and
 // anchors, snapping, roll-up, stay-on-top, the fade-in and the system menu.
 #include "platform/Skin.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -28,12 +29,6 @@
 namespace {
 
 const std::string kDefaultSkin = std::string(TEST_SOURCE_DIR) + "/../resources/skin";
-
-void Wait(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -419,8 +414,7 @@ TEST_F(SkinFormTest, FadesInOverFourHundredMilliseconds) {
   form.hide();  // every showing fades in again (coming back from the tray)
   form.show();
   EXPECT_LT(form.windowOpacity(), 0.05);
-  Wait(600);
-  EXPECT_DOUBLE_EQ(form.windowOpacity(), 1.0);
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return form.windowOpacity() >= 1.0; }));
 }
 
 TEST_F(SkinFormTest, SystemMenuOffersWhatTheStateAllows) {
@@ -570,7 +564,7 @@ TEST(SkinDemo, DISABLED_ShowsASkinnedWindow) {
   QObject::connect(&trayIcon, &TTrayIcon::OnDblClick, [] { qInfo("tray: double click"); });
   trayIcon.SetActive(qEnvironmentVariableIsSet("SKIN_DEMO_TRAY"));
   form.show();
-  Wait(1000);
+  testsupport::PumpFor(1000);
   skin.SetStayOnTop(qEnvironmentVariableIsSet("SKIN_DEMO_ON_TOP"));
-  Wait(qEnvironmentVariableIntValue("SKIN_DEMO_MS"));
+  testsupport::PumpFor(qEnvironmentVariableIntValue("SKIN_DEMO_MS"));
 }

@@ -1,5 +1,6 @@
 // The tray icon layer: Active, the 62-character tip kept while hidden, the icon, the clicks.
 #include "platform/TrayIcon.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +10,6 @@
 #include <QPixmap>
 
 namespace {
-
-void Wait(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 QIcon SomeIcon(const QColor& colour) {
   QPixmap p(16, 16);
@@ -101,12 +96,11 @@ TEST(TrayIcon, ClicksRaiseTheirEventsAndARightClickOpensTheMenu) {
   // A click counts once the double-click time is over; a double click is no click.
   emit tray.Handle()->activated(QSystemTrayIcon::Trigger);
   EXPECT_EQ(click, 0);
-  Wait(QApplication::doubleClickInterval() + 100);
-  EXPECT_EQ(click, 1);
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return click == 1; }));
   EXPECT_FALSE(menu.isVisible());  // a left click opens nothing by itself
   emit tray.Handle()->activated(QSystemTrayIcon::Trigger);
   emit tray.Handle()->activated(QSystemTrayIcon::DoubleClick);
-  Wait(QApplication::doubleClickInterval() + 100);
+  testsupport::PumpFor(QApplication::doubleClickInterval() + 100);
   EXPECT_EQ(dbl, 1);
   EXPECT_EQ(click, 1);
 
