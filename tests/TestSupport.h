@@ -65,11 +65,14 @@ inline std::string WaveBytes(size_t size) {
   return bytes;
 }
 
-// Handles events for the given time.
+// Handles events for the given time, and at least once: a thread descheduled past the time
+// still handles what was posted.
 inline void PumpFor(int ms) {
   QElapsedTimer t;
   t.start();
-  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  do {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  } while (t.elapsed() < ms);
 }
 
 // Pumps events until pred holds or the time is up; whether it holds.
