@@ -14,8 +14,10 @@ namespace {
 TEST(WalkMp3Frames, EveryStreamTheCodecWritesIsWholeAndACutOneIsNot) {
   QTemporaryDir dir;
   const std::string root = dir.path().toStdString() + "/";
-  ASSERT_EQ(0, system(("sox -n -r 44100 -c 2 -b 16 '" + root +
-                       "st.wav' synth 3 sine 300-3000 vol 0.5 && sox -n -r 44100 -c 2 -b 16 '" + root +
+  // sox dithers with a fresh seed unless told to repeat (-R); the VBR streams' frame sizes
+  // follow the dither, and the cut below must never fall on a frame's end.
+  ASSERT_EQ(0, system(("sox -R -n -r 44100 -c 2 -b 16 '" + root +
+                       "st.wav' synth 3 sine 300-3000 vol 0.5 && sox -R -n -r 44100 -c 2 -b 16 '" + root +
                        "empty.wav' trim 0 0")
                           .c_str()));
   struct Case {

@@ -402,19 +402,20 @@ TEST(SkinStayOnTop, SetBeforeTheWindowIsShown) {
 TEST_F(SkinFormTest, FadesInOverFourHundredMilliseconds) {
   skin->FadeInTime = 400;
   CaptureMessages quiet;  // the offscreen platform has no window opacity and says so
-  QElapsedTimer t;
-  t.start();
-  form.show();
-  EXPECT_LT(form.windowOpacity(), 0.05);
-  while (form.windowOpacity() < 1.0 && t.elapsed() < 120000)
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-  EXPECT_DOUBLE_EQ(form.windowOpacity(), 1.0);
-  EXPECT_GE(t.elapsed(), 380);
-
+  // Shows the form and waits for it to be opaque; a stalled machine only makes that later.
+  const auto showAndFadeIn = [this] {
+    QElapsedTimer t;
+    t.start();
+    form.show();
+    EXPECT_LT(form.windowOpacity(), 0.05);
+    while (form.windowOpacity() < 1.0 && t.elapsed() < 120000)
+      QApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_DOUBLE_EQ(form.windowOpacity(), 1.0);
+    EXPECT_GE(t.elapsed(), 380);
+  };
+  showAndFadeIn();
   form.hide();  // every showing fades in again (coming back from the tray)
-  form.show();
-  EXPECT_LT(form.windowOpacity(), 0.05);
-  EXPECT_TRUE(testsupport::PumpUntil([&] { return form.windowOpacity() >= 1.0; }));
+  showAndFadeIn();
 }
 
 TEST_F(SkinFormTest, SystemMenuOffersWhatTheStateAllows) {

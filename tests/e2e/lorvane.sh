@@ -90,12 +90,13 @@ while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ] && [ ! -e "$prog/
   sleep 0.1
   for id in $(xdotool search --onlyvisible --name '^warning( |$)' 2>/dev/null); do
     [ -e "$shot" ] || import -window root "$shot" 2>/dev/null
-    echo "warning" >>"$tmp/names-seen.txt"
+    # A box is counted once, though a slow program may still show it at the next look.
+    grep -qx "warning $id" "$tmp/names-seen.txt" || echo "warning $id" >>"$tmp/names-seen.txt"
     xdotool windowfocus --sync "$id" key Return 2>/dev/null
     sleep 0.3
   done
   for id in $(xdotool search --onlyvisible --name '^Lorvane Log( |$)' 2>/dev/null); do
-    echo "log window" >>"$tmp/names-seen.txt"
+    grep -qx "log window $id" "$tmp/names-seen.txt" || echo "log window $id" >>"$tmp/names-seen.txt"
     xdotool windowfocus --sync "$id" key Escape 2>/dev/null
     sleep 0.3
   done
