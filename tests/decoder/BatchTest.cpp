@@ -332,11 +332,12 @@ TEST_F(DecoderOutputs, TheRealLameJudgesDamagedStreamsAndNoHealthyOne) {
   UseRealLame();
   const std::string st = Root + "st.wav", mono = Root + "mono22.wav", mono8 = Root + "mono8.wav",
                     empty = Root + "empty.wav";
-  Shell("sox -n -r 44100 -c 2 -b 16 '" + st +
+  // sox's repeatable dither (-R): the same streams every run.
+  Shell("sox -R -n -r 44100 -c 2 -b 16 '" + st +
         "' synth 5 sine 300-3000 vol 0.5 && "
-        "sox -n -r 22050 -c 1 -b 16 '" +
-        mono + "' synth 5 sine 440 vol 0.5 && sox -n -r 8000 -c 1 -b 16 '" + mono8 +
-        "' synth 5 sine 440 vol 0.5 && sox -n -r 44100 -c 2 -b 16 '" + empty + "' trim 0 0");
+        "sox -R -n -r 22050 -c 1 -b 16 '" +
+        mono + "' synth 5 sine 440 vol 0.5 && sox -R -n -r 8000 -c 1 -b 16 '" + mono8 +
+        "' synth 5 sine 440 vol 0.5 && sox -R -n -r 44100 -c 2 -b 16 '" + empty + "' trim 0 0");
   // Tails that players skip: Lyrics3 tags (before an ID3v1 tag), an ID3v2 tag at the end,
   // zero padding.
   const std::string lyrics = "LYRICSBEGININD0000210LYR00015[00:01]la la la";
