@@ -72,7 +72,9 @@ std::string WaveOutputDefect(const std::string& Output, const TWaveFacts& Facts,
   const int64_t Slack = kSampleFrameSlack * PerFrame + Counter.SkippedSamples;
   if (Samples < int64_t{Counter.Frame} * PerFrame - Slack)
     return Format(SWaveTooFewSamples, Output, Samples, Counter.Frame);
-  const int64_t AudioBytes = Source.AudioEnd - Source.AudioStart;
+  // Bytes behind a stream's frames that are no tag may be anything: then its end is not known.
+  const bool EndKnown = Source.EndFound || !Source.FrameFound;
+  const int64_t AudioBytes = EndKnown ? Source.AudioEnd - Source.AudioStart : 0;
   const double SourceSeconds = static_cast<double>(AudioBytes) * 8 / kMostBitsPerSecond;
   if (AudioBytes > 0 &&
       static_cast<double>(Samples) < SourceSeconds * static_cast<double>(Facts.SampleRate) - Slack)

@@ -37,5 +37,6 @@ constexpr int64_t kMostBitsPerSecond = 1000000;
 // file (that cannot be judged here). Its samples must be as many as the frames counted give,
 // and cover the time the source's audio bytes last at the most bits a second at least: fewer
 // come from a file that is no MP3 stream, which the codec may take for a few frames of one.
+// A stream whose end was not found is not judged by its bytes.
 std::string WaveOutputDefect(const std::string& Output, const TWaveFacts& Facts, const TFrameCounter& Counter,
                              const TStreamLayout& Source);

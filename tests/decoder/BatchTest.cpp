@@ -557,6 +557,8 @@ TEST_F(DecoderOutputs, AFileThatIsNoStreamFailsWhenTheCodecTookItForAFewFrames) 
        "The WAV file \"$OUT\" holds 0 samples, too few for the 882044 bytes of audio of its source: is the "
        "source an MP3 file?"},
       {"a stream decoded whole", stream, Frame(100, 100) + "wav 460800\n", ""},
+      {"a stream decoded whole, bytes that are no tag behind it", stream + std::string(2000000, '\x13'),
+       Frame(100, 100) + "wav 460800\n", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
