@@ -23,19 +23,26 @@ e2e_setup() {
   mkdir -p "$tmp/in"
 }
 
+# Makes the program folder $2 with a copy of program $1 and of those side files $3... the
+# build has. The executable is copied, not linked: the program names its side files from its
+# own path. Links (the codec) are copied as links.
+copy_program() {
+  local name=$1 folder=$2 f
+  shift 2
+  mkdir -p "$folder"
+  cp "$bin/$name" "$folder/$name"
+  for f in "$@"; do
+    if [ -e "$bin/$f" ]; then cp -P "$bin/$f" "$folder/$f"; fi
+  done
+}
+
 # Sets prog to a program folder of its own for program $1, under a path with a blank as on a
-# real desktop, with a copy of the program and of those side files $2... the build has. The
-# executable is copied, not linked: the program names its side files from its own path. Links
-# (the codec) are copied as links.
+# real desktop, with a copy of the program and of those side files $2... the build has.
 make_program_folder() {
-  local name=$1 f
+  local name=$1
   shift
   prog="$tmp/Program Files/$name"
-  mkdir -p "$prog"
-  cp "$bin/$name" "$prog/$name"
-  for f in "$@"; do
-    if [ -e "$bin/$f" ]; then cp -P "$bin/$f" "$prog/$f"; fi
-  done
+  copy_program "$name" "$prog" "$@"
 }
 
 # Writes the settings file $1: ExitWhenDone on, no sound, no output folder, CR LF lines.

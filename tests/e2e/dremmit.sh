@@ -75,8 +75,8 @@ grep -qx 'LastOpenDir=' <<<"$ini" || { echo "no LastOpenDir in the settings: $in
 # The batch ends with the error question.
 dremmit_outputs() {
   local p="$tmp/Program Files/Dremmit outputs" o="$tmp/o"
-  mkdir -p "$p" "$o/one" "$o/two" "$o/out"
-  cp "$bin/Dremmit" "$p/Dremmit"
+  copy_program Dremmit "$p"
+  mkdir -p "$o/one" "$o/two" "$o/out"
   ln -s "$(command -v lame)" "$p/utils.exe"
   printf '[General]\r\nOutDir=%s/out/\r\nDelete=1\r\nPlaySound=0\r\n' "$o" >"$p/dremmit.ini"
   sox -n -r 44100 -c 2 -b 16 "$o/three.wav" synth 3 sine 440 vol 0.5
@@ -109,8 +109,8 @@ dremmit_outputs || fail=1
 # stays, s.mp3 keeps its audio.
 dremmit_links() {
   local p="$tmp/Program Files/Dremmit links" l="$tmp/dl"
-  mkdir -p "$p" "$l"
-  cp "$bin/Dremmit" "$p/Dremmit"
+  copy_program Dremmit "$p"
+  mkdir -p "$l"
   ln -s "$(command -v lame)" "$p/utils.exe"
   printf '[General]\r\nOutDir=\r\nDelete=1\r\nPlaySound=0\r\n' >"$p/dremmit.ini"
   sox -n -r 44100 -c 2 -b 16 "$l/long.wav" synth 180 sine 440 vol 0.5
@@ -136,8 +136,8 @@ dremmit_links || fail=1
 # WAV file with a header that announces it whole, shows the same case anywhere.
 dremmit_full_disk() {
   local p="$tmp/Program Files/Dremmit full" d="$tmp/dd" full="$tmp/full"
-  mkdir -p "$p" "$d" "$full"
-  cp "$bin/Dremmit" "$p/Dremmit"
+  copy_program Dremmit "$p"
+  mkdir -p "$d" "$full"
   ln -s "$(command -v lame)" "$p/utils.exe"
   sox -n -r 44100 -c 2 -b 16 "$d/five.wav" synth 5 sine 440 vol 0.5
   local n

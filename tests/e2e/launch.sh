@@ -32,8 +32,7 @@ EOF_SESSION
 run() {
   local name=$1 input=$2 output=$3 want=$4
   prog="$tmp/$name/Tom \"T\" \\ Programs"
-  mkdir -p "$prog"
-  cp "$bin/$name" "$prog/$name"
+  copy_program "$name" "$prog"
   # The codec notes the signal state it started with, then is the real lame.
   cat >"$prog/utils.exe" <<'EOF_CODEC'
 #!/bin/sh

@@ -137,9 +137,8 @@ if [ $fail -ne 0 ] && [ -s "$tmp/names-stderr.txt" ]; then echo "stderr of the p
 # (the fake codec, which ends well without writing). The batch ends with the error question.
 lorvane_outputs() {
   local p="$tmp/Program Files/Lorvane outputs" o="$tmp/o"
-  mkdir -p "$p" "$o/one" "$o/two" "$o/out"
-  cp "$bin/Lorvane" "$p/Lorvane"
-  cp -P "$bin/utils.exe" "$p/utils.exe"
+  copy_program Lorvane "$p" utils.exe
+  mkdir -p "$o/one" "$o/two" "$o/out"
   printf '[General]\r\nOutDir=%s/out/\r\nDelete=1\r\nPlaySound=0\r\n' "$o" >"$p/lorvane.ini"
   sox -n -r 44100 -c 2 -b 16 "$o/one/x.wav" synth 3 sine 440 vol 0.5
   sox -n -r 44100 -c 2 -b 16 "$o/two/x.wav" synth 5 sine 660 vol 0.5
@@ -157,8 +156,8 @@ lorvane_outputs() {
 
   # The old b.mp3 appears after the start command's checks, while a.wav runs.
   local fp="$tmp/Program Files/Lorvane fake" f="$tmp/f"
-  mkdir -p "$fp" "$f"
-  cp "$bin/Lorvane" "$fp/Lorvane"
+  copy_program Lorvane "$fp"
+  mkdir -p "$f"
   ln -s "$build/testhelpers/fakecodec" "$fp/utils.exe"
   printf '[General]\r\nOutDir=\r\nDelete=1\r\nPlaySound=0\r\n' >"$fp/lorvane.ini"
   sox -n -r 44100 -c 2 -b 16 "$f/a.wav" synth 1 sine 440
@@ -187,9 +186,8 @@ lorvane_outputs || fail=1
 # the row after y.wav. The new take stays, x.wav and z.wav keep their audio, y.wav is kept.
 lorvane_links() {
   local p="$tmp/Program Files/Lorvane links" l="$tmp/l"
-  mkdir -p "$p" "$l"
-  cp "$bin/Lorvane" "$p/Lorvane"
-  cp -P "$bin/utils.exe" "$p/utils.exe"
+  copy_program Lorvane "$p" utils.exe
+  mkdir -p "$l"
   printf '[General]\r\nOutDir=\r\nDelete=1\r\nPlaySound=0\r\n' >"$p/lorvane.ini"
   sox -n -r 44100 -c 2 -b 16 "$l/take.wav" synth 120 sine 440 vol 0.5
   sox -n -r 44100 -c 2 -b 16 "$l/new take.wav" synth 3 sine 660 vol 0.5
@@ -218,9 +216,8 @@ lorvane_links || fail=1
 # same case anywhere.
 lorvane_full_disk() {
   local p="$tmp/Program Files/Lorvane full" d="$tmp/d" full="$tmp/full"
-  mkdir -p "$p" "$d" "$full"
-  cp "$bin/Lorvane" "$p/Lorvane"
-  cp -P "$bin/utils.exe" "$p/utils.exe"
+  copy_program Lorvane "$p" utils.exe
+  mkdir -p "$d" "$full"
   sox -n -r 44100 -c 2 -b 16 "$d/a.wav" synth 10 sine 440 vol 0.5
   sox -n -r 44100 -c 2 -b 16 "$d/b.wav" synth 10 sine 660 vol 0.5
   printf '%s\n' "$d/a.wav" "$d/b.wav" >"$d/clip.txt"
