@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "frontend/FileUtils.h"
+#include "frontend/RunVerdict.h"
 
 class QLabel;
 class QMenu;
@@ -253,9 +254,10 @@ class TFormMain : public QWidget {
   std::string RunOutputFolder(int Row);  // OutDir (created one level) or the row's folder
   static std::string CodecCommandLine(const std::string& Codec, const std::string& Switches,
                                       const std::string& Input, const std::string& Output);
-  void LaunchRun(const std::string& Output);     // starts the codec, notes the running file
-  void JudgeRun();                               // failed or not, by the codec's exit status and output
-  void RemoveDoneRow(bool DeleteSourceFile);     // the source deleted if asked, the row removed
+  void LaunchRun(const std::string& Output);     // starts the codec, notes the run's record
+  void BookRun(int NextFileMsg);                 // the end of a run, both programs' booking
+  void JudgeRun();                               // the verdict on the run that just ended
+  void RemoveDoneRow(bool DeleteSourceFile);     // the source deleted if asked and proven, the row removed
   void CountDoneFile();                          // after the last file: gauge empty, SCodingFinished
   void BookFailedFile();                         // counted, moved to the end, logged; empty output gone
   bool BatchFinishTest() const;                  // stop when done asked, or no runnable row left
@@ -263,7 +265,8 @@ class TFormMain : public QWidget {
   void NextFileStep(int Msg);                    // batch figures, then Msg posted while rows remain
   void EndOfRunFailed(const std::exception& E);  // a booking that raised ends the batch
   void StartPostedFile();                        // WM_NEXTFILE, WM_STARTFILE
-  void LogSummaryLine();                         // the statistics line of a done file (encoder)
+  void DeleteStoppedOutput();                    // a run the user stopped leaves no cut output
+  void LogSummaryLine();                         // the statistics line of a done file (variant: encoder's)
 
   // Row 0 may run and Output is its output path; rows that may not are refused on the way.
   // False when no row is left to run.
@@ -274,20 +277,13 @@ class TFormMain : public QWidget {
   void RefuseRow(const std::string& Line);
   // Whether Output is a file that a done run of this batch wrote.
   bool OutputWrittenInBatch(const std::string& Output) const;
-  // Whether the run that just ended wrote its output: there, not empty, and not the file
-  // that stood there before the run.
-  bool RunWroteOutput() const;
   // The listed source (of any row) that Output is the same file as, or empty.
   std::string SourceAtOutput(const std::string& Output);
-  // Why the run that just ended, which its codec's status calls good, did not convert the
-  // whole file (a log line), or empty. Variant.
-  std::string RunDefect() const;
 
-  std::string FRunOutput;       // output path of the running file
-  TFileStamp FRunOutputBefore;  // what stood at FRunOutput when the run started
-  TFileStamp FRunSource;        // the running file as it was at the launch
-  std::string FRunFailure;      // why the run that just ended failed (log), or empty
-  int64_t FEncodedFrames = 0;   // the encoder's progress lines' frame count this run
+  // The running file's record, from its launch to its booking: the codec's word, the stamps,
+  // what the source's and the output's bytes show, and the verdict.
+  TRunRecord FRun;
+  TRunVerdict FRunVerdict;
   // The listed sources as SourceAtOutput saw them in this batch.
   std::map<std::string, TFileStamp> FSourceStamps;
   std::vector<std::string> FFailedInBatch;  // full paths booked as failed in this batch

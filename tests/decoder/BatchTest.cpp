@@ -285,7 +285,7 @@ TEST_F(BatchDecoder, TheRealLameDecodesABatchAndRefusesAFileThatIsNoMP3) {
 
 #include <random>
 
-#include "decoder/StreamLength.h"
+#include "frontend/Mp3Frames.h"
 
 namespace {
 
@@ -404,59 +404,6 @@ TEST_F(DecoderOutputs, TheRealLameJudgesDamagedStreamsAndNoHealthyOne) {
   for (const std::string& mp3 : damaged)
     EXPECT_NE(log.end(),
               std::find(log.begin(), log.end(), "An error occurred while trying to decode \"" + mp3 + "\"!"));
-}
-
-TEST(DecodeEndedShort, TheTotalCountsWhereItCanBeTrusted) {
-  TStreamLayout exact{true, true, 0, 160000, 160000};
-  TStreamLayout guessed{true, false, 48000, 208000, 208128, 1152, true};  // ID3v2 in front, ID3v1 behind
-  TStreamLayout endUnknown = guessed;  // what follows the frames was not recognised
-  endUnknown.EndFound = false;
-  struct Case {
-    const char* name;
-    TFrameCounter counter;
-    TStreamLayout layout;
-    bool shortOfTheStream;
-  } cases[] = {
-      {"exact total reached", {384, 384, 128, false}, exact, false},
-      {"exact total, within the slack", {382, 384, 128, false}, exact, false},
-      {"exact total, three frames short", {381, 384, 128, false}, exact, true},
-      {"exact total, varied bitrates", {165, 193, 128, true}, exact, true},
-      {"guess that counted the tags", {385, 499, 128, false}, guessed, false},
-      {"guess, short of the frames", {300, 499, 128, false}, guessed, true},
-      {"guess from a stream of several bitrates", {151, 194, 96, true}, guessed, false},
-      {"guess where the stream's end was not found", {300, 499, 128, false}, endUnknown, false},
-      {"no frame found in the file", {2, 7456543, 481, false}, TStreamLayout{}, false},
-      {"no counter", {0, 0, 0, false}, exact, false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(c.shortOfTheStream, DecodeEndedShort(c.counter, c.layout)) << c.name;
-}
-
-TEST(ReadStreamLayout, FindsTheFirstFrameItsHeaderAndTheTagsAtTheEnd) {
-  QTemporaryDir dir;
-  const std::string path = dir.path().toStdString() + "/t.mp3";
-  // An ID3v2 tag of 100 bytes (and its 10-byte head), an MPEG-1 stereo frame with "Info"
-  // after 32 bytes of side information, an APE tag of 64 bytes and an ID3v1 tag.
-  std::string bytes = std::string("ID3\x04\0\0\0\0\0\x64", 10) + std::string(100, '\0');
-  std::string frame = std::string("\xFF\xFB\x90\x64", 4) + std::string(32, '\0') + "Info" +
-                      std::string(377, '\0');
-  bytes += frame + std::string(4000, '\x55');
-  std::string ape = std::string(32, 'a');
-  ape += "APETAGEX" + std::string("\xD0\x07\0\0\x40\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 24);
-  bytes += ape + "TAG" + std::string(125, 't');
-  testsupport::WriteAll(path, bytes);
-  const TStreamLayout layout = ReadStreamLayout(path);
-  EXPECT_TRUE(layout.FrameFound);
-  EXPECT_TRUE(layout.FrameCountHeader);
-  EXPECT_EQ(110, layout.AudioStart);
-  EXPECT_EQ(static_cast<int64_t>(bytes.size()), layout.FileSize);
-  EXPECT_EQ(static_cast<int64_t>(bytes.size()) - 128 - 64, layout.AudioEnd);
-
-  testsupport::WriteAll(path, std::string(3000, 'W'));
-  EXPECT_FALSE(ReadStreamLayout(path).FrameFound);
-  EXPECT_FALSE(ReadStreamLayout(path + ".missing").FrameFound);
-  // A FIFO is not opened: that would wait for a writer.
-  ASSERT_EQ(0, ::mkfifo((path + ".fifo").c_str(), 0666));
-  EXPECT_FALSE(ReadStreamLayout(path + ".fifo").FrameFound);
 }
 
 }  // namespace
@@ -584,36 +531,6 @@ TEST_F(DecoderOutputs, ASourceReplacedDuringItsRunIsNotDeleted) {
   EXPECT_NE(log.end(), std::find(log.begin(), log.end(),
                                  "The source \"" + take +
                                      "\" was not deleted: it was replaced or changed while it was decoded."));
-}
-
-TEST(ReadStreamLayout, FindsTheLastFrameBehindTagsAndPaddingOrSaysItDidNot) {
-  QTemporaryDir dir;
-  const std::string path = dir.path().toStdString() + "/t.mp3";
-  // Three MPEG-1 frames of 417 bytes (128 kbps, 44.1 kHz), no frame count header.
-  std::string frame = std::string("\xFF\xFB\x90\x64", 4) + std::string(413, '\x55');
-  const std::string frames = frame + frame + frame;
-  struct Case {
-    const char* name;
-    std::string tail;
-    bool endFound;
-  } cases[] = {
-      {"nothing behind", "", true},
-      {"zeros behind", std::string(5000, '\0'), true},
-      {"a Lyrics3v2 tag and an ID3v1 tag", "LYRICSBEGININD0000200000021LYRICS200TAG" + std::string(125, 't'),
-       true},
-      {"bytes that are no tag", std::string(700, '\x13'), false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    testsupport::WriteAll(path, frames + c.tail);
-    const TStreamLayout layout = ReadStreamLayout(path);
-    EXPECT_TRUE(layout.FrameFound);
-    EXPECT_EQ(1152, layout.SamplesPerFrame);
-    EXPECT_EQ(c.endFound, layout.EndFound);
-    if (c.endFound) {
-      EXPECT_EQ(static_cast<int64_t>(frames.size()), layout.AudioEnd);
-    }
-  }
 }
 
 }  // namespace
