@@ -198,11 +198,12 @@ void TFormMain::EncodeFiles() {
   // the user's commands, the timer.
   while (GlobalVars.BatchState != BatchStopNow && GlobalVars.BatchState != BatchFinished)
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  // Stopped while a file ran: its end notice finds BatchStopNow and books nothing but the
-  // removal of the cut output, which the log below tells of.
+  // Stopped while a file ran: its end notice finds BatchStopNow and books nothing. The cut
+  // output goes now, so that the log below tells of it; the end notice looks again, for an
+  // output the dying codec made last.
   if (FRedirector->Active()) {
     FRedirector->Terminate(0);
-    while (FRedirector->Active()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    DeleteStoppedOutput();
   }
   // The error question and the log window: with failures the log is written once the user has
   // viewed it (declining keeps the previous batch's file); without, it is written and the

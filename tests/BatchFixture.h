@@ -99,13 +99,14 @@ class BatchFixture : public ::testing::Test {
     unsetenv("FAKECODEC_LOG");
   }
 
-  // An input file of `size` bytes (a WAV file's head when it is named so); with a script,
-  // the fake codec runs it for this input.
+  // An input file of `size` bytes (a WAV file or an MP3 stream when it is named so); with a
+  // script, the fake codec runs it for this input.
   std::string Input(const std::string& name, size_t size = 1000, const std::string& script = "") {
     const std::string path = In + name;
-    const bool wav = name.size() >= 4 &&
-                     QString::fromStdString(name.substr(name.size() - 4)).toLower() == ".wav";
-    WriteAll(path, wav ? testsupport::WaveBytes(size) : std::string(size, 'W'));
+    const QString ext = name.size() >= 4 ? QString::fromStdString(name.substr(name.size() - 4)).toLower() : "";
+    WriteAll(path, ext == ".wav"   ? testsupport::WaveBytes(size)
+                   : ext == ".mp3" ? testsupport::Mp3Bytes(size)
+                                   : std::string(size, 'W'));
     if (!script.empty()) WriteAll(path + ".fake", script);
     return path;
   }
@@ -223,9 +224,9 @@ inline std::string Progress(int percent) {
 inline std::string Statistics() {
   return "err ----- bitrate statistics -----\\n 128 [  116] *************\\n\n";
 }
-// A whole good run: header, progress to 100, output, statistics.
+// A whole good run: header, progress to 100, the output the input gives, statistics.
 inline std::string GoodRun() {
-  return Header() + Progress(50) + "write 2000\n" + Progress(100) + Statistics();
+  return Header() + Progress(50) + "convert\n" + Progress(100) + Statistics();
 }
 
 }  // namespace batchtest

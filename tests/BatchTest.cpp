@@ -1,6 +1,7 @@
 // The batch with the fake codec: order of runs, booking, the log, stopping, questions,
 // output folders, failures, and one batch with the real LAME.
 #include "tests/BatchFixture.h"
+#include "frontend/Mp3Frames.h"
 #include "tests/BatchOutputCases.h"
 #include "tests/UrlCatcher.h"
 
@@ -267,11 +268,11 @@ TEST_F(BatchTest, TheExitStatusAndTheOutputJudgeARunThatShowedItsHeader) {
     std::string script;
     bool failed;
   } cases[] = {
-      {"exit code", Header() + Progress(100) + "write 500\nexit 3\n", true},
-      {"signal", Header() + Progress(100) + "write 500\nsignal 15\n", true},
+      {"exit code", Header() + Progress(100) + "convert\nexit 3\n", true},
+      {"signal", Header() + Progress(100) + "convert\nsignal 15\n", true},
       {"no output", Header() + Progress(100), true},
       {"empty output", Header() + Progress(100) + "write 0\n", true},
-      {"good", Header() + Progress(100) + "write 500\n", false},
+      {"good", Header() + Progress(100) + "convert\n", false},
   };
   GlobalVars.DeleteSource = true;
   for (const Case& c : cases) {
@@ -292,7 +293,7 @@ TEST_F(BatchTest, ARunWhoseExitStatusCannotBeReadFailsAndKeepsItsSource) {
   // The codec is reaped behind the runner's back while it runs: a good run reads as unknown.
   GlobalVars.DeleteSource = true;
   const std::string a = Input(
-      "a.wav", 1000, Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) + "write 500\n");
+      "a.wav", 1000, Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) + "convert\n");
   const std::string b = Input("b.wav", 1000, GoodRun());
   Add({a, b});
   struct sigaction ignore {
@@ -314,10 +315,10 @@ TEST_F(BatchTest, ARunWhoseExitStatusCannotBeReadFailsAndKeepsItsSource) {
   EXPECT_EQ((std::vector<std::string>{"a.wav"}), Rows());
   const std::vector<std::string> log = GlobalVars.LogLines.Lines();
   ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ("An error occurred while trying to encode \"" + a + "\"!", log[0]);
   EXPECT_EQ("The codec's exit status for \"" + a +
                 "\" could not be read: the file counts as failed and is kept.",
-            log[0]);
-  EXPECT_EQ("An error occurred while trying to encode \"" + a + "\"!", log[1]);
+            log[1]);
 }
 
 TEST_F(BatchTest, StopNowDuringTheSecondOfThreeBooksNothingForIt) {
@@ -375,7 +376,7 @@ TEST_F(BatchTest, ACodecStartedAfterTheUserNarrowedTheProgramsCpusRunsOnThoseOnl
     ~Restore() { SetProcessCpus(cpus); }
   } restore{before};
   const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) +
-                           "write 100\n";
+                           "convert\n";
   Add({Input("a.wav", 1000, wait), Input("b.wav", 1000, Header() + Progress(10) + "hang 20000\n")});
   std::vector<int> first, second;
   When([this] { return Running("a.wav"); },
@@ -444,7 +445,7 @@ TEST_F(BatchTest, AFinishedBatchPlaysTheSoundAndOpensTheOutputFolderAStoppedOneN
     GlobalVars.AutoOpen = true;
     GlobalVars.OutDir = out;
     Add({Input(std::string(c.name) + ".wav", 1000,
-               Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) + "write 2000\n" +
+               Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) + "convert\n" +
                    Statistics())});
     std::remove((Root + "go").c_str());
     When([this] { return GlobalVars.HeaderSeen && Form->FRedirector->Active(); },
@@ -467,7 +468,7 @@ TEST_F(BatchTest, AFinishedBatchPlaysTheSoundAndOpensTheOutputFolderAStoppedOneN
 
 TEST_F(BatchTest, WhenDoneEndsTheBatchAfterTheCurrentFile) {
   const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) +
-                           "write 100\n" + Statistics();
+                           "convert\n" + Statistics();
   Add({Input("a.wav", 1000, GoodRun()), Input("b.wav", 1000, wait), Input("c.wav", 1000, GoodRun())});
   Form->CheckBoxCloseApp->setChecked(true);
   When([this] { return Running("b.wav"); },
@@ -491,7 +492,7 @@ TEST_F(BatchTest, WhenDoneEndsTheBatchAfterTheCurrentFile) {
 
 TEST_F(BatchTest, WhenDoneThenCancelRunsTheBatchToItsEnd) {
   const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) +
-                           "write 100\n";
+                           "convert\n";
   Add({Input("a.wav", 1000, wait), Input("b.wav", 1000, GoodRun()), Input("c.wav", 1000, GoodRun())});
   When([this] { return Running("a.wav"); },
        [this] {
@@ -512,7 +513,7 @@ TEST_F(BatchTest, WhenDoneThenCancelRunsTheBatchToItsEnd) {
 
 TEST_F(BatchTest, TheLastFileEndingWhileTheCancelQuestionIsOpenKeepsTheBatchFinished) {
   const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) +
-                           "write 100\n";
+                           "convert\n";
   Add({Input("a.wav", 1000, GoodRun()), Input("b.wav", 1000, wait)});
   When([this] { return Running("b.wav"); },
        [this] {
@@ -695,7 +696,7 @@ TEST_F(BatchTest, ALogFileThatIsAPipeIsLeftAloneWithAMessage) {
 
 TEST_F(BatchTest, ALaterFileThatCannotStartEndsTheBatch) {
   const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) +
-                           "write 100\n";
+                           "convert\n";
   Add({Input("a.wav", 1000, wait), Input("b.wav", 1000, GoodRun())});
   When([this] { return Running("a.wav"); },
        [this] {
@@ -724,7 +725,7 @@ TEST_F(BatchTest, AFailureInsideTheBookingIsShownAndEndsTheBatch) {
 
 TEST_F(BatchTest, RowsAddedDuringABatchRunAndFailedRowsRunOnce) {
   const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) +
-                           "write 100\n";
+                           "convert\n";
   const std::string a = Input("a.wav", 1000, "exit 1\n"), b = Input("b.wav", 1000, wait),
                     c = Input("c.wav", 1000, GoodRun());
   Add({a, b});
@@ -748,7 +749,7 @@ TEST_F(BatchTest, RemovingAFailedRowDuringTheBatchNeitherHangsNorSkipsRows) {
   // a fails; b runs while the user removes a; the counted test would now end after b and
   // never run c, or never end once c is done.
   const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) +
-                           "write 100\n";
+                           "convert\n";
   Add({Input("a.wav", 1000, "exit 1\n"), Input("b.wav", 1000, wait), Input("c.wav", 1000, GoodRun())});
   Answer({"&No"});
   When([this] { return Running("b.wav"); },
@@ -947,7 +948,7 @@ TEST_F(BatchTest, TheCancelCommandDoesNothingOutsideABatch) {
 // hold the first batch's values until its own lines overwrite them.
 TEST_F(BatchTest, ASecondBatchResetsItsCountersButCarriesThePercentsTheColumnAndTheLastLine) {
   // The first batch: a failure, then a file stopped "When done" at 70 percent.
-  const std::string wait = Header() + Progress(40) + "write 2000\n" + Progress(70) + "waitfile " + Root +
+  const std::string wait = Header() + Progress(40) + "convert\n" + Progress(70) + "waitfile " + Root +
                            "go\n" + Statistics();
   Add({Input("x.wav", 1000, "exit 1\n"), Input("a.wav", 1000, wait)});
   When([this] { return Running("a.wav") && GlobalVars.FilePercent == 70; },
@@ -974,7 +975,7 @@ TEST_F(BatchTest, ASecondBatchResetsItsCountersButCarriesThePercentsTheColumnAnd
   const std::string shifted =
       "err \\r    58/116     ( 30%)|    0:01/    0:02|    0:03/    0:04|   12.345x|    0:00 \\n\n";
   const std::string b = Input("b.wav", 3000,
-                              "waitfile " + Root + "go-b\n" + Header() + shifted + "write 100\n");
+                              "waitfile " + Root + "go-b\n" + Header() + shifted + "convert\n");
   const std::string c = Input("c.wav", 5000, "waitfile " + Root + "go-c\n" + GoodRun());
   Add({b, c});
   struct Seen {
@@ -1074,7 +1075,7 @@ TEST_F(BatchTest, ALateAnswerToTheCancelQuestionLeavesTheBatchFinishedAndTheNext
     std::remove((Root + "go").c_str());
     for (const char* output : {"a.mp3", "b.mp3", "c.mp3", "d.mp3"}) std::remove((In + output).c_str());
     const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) +
-                             "write 100\n";
+                             "convert\n";
     Add({Input("a.wav", 1000, GoodRun()), Input("b.wav", 1000, wait)});
     When([this] { return Running("b.wav"); },
          [this, answer] {
@@ -1153,9 +1154,10 @@ class BatchOutputs : public BatchFixture {
     GlobalVars.DeleteSource = true;
   }
 
-  // A run that writes `bytes` bytes of output, so the output tells which run wrote it.
+  // A run that writes an MP3 stream of `bytes` bytes (its 116 frames, zeros behind them), so
+  // the output tells which run wrote it.
   static std::string RunWriting(int bytes) {
-    return Header() + Progress(50) + "write " + std::to_string(bytes) + "\n" + Progress(100) + Statistics();
+    return Header() + Progress(50) + "mp3 116 " + std::to_string(bytes) + "\n" + Progress(100) + Statistics();
   }
 
   bool LogHas(const std::string& line) {
@@ -1170,7 +1172,7 @@ struct EncoderOutputs {
   static constexpr const char *In = ".wav", *Out = ".mp3", *Verb = "encode";
   static std::string Run(int bytes, const std::string& waitFor = "") {
     return Header() + Progress(10) + (waitFor.empty() ? "" : "waitfile " + waitFor + "\n") +
-           (bytes ? "write " + std::to_string(bytes) + "\n" : "") + Progress(100) + Statistics();
+           (bytes ? "mp3 116 " + std::to_string(bytes) + "\n" : "") + Progress(100) + Statistics();
   }
   static void Prepare() {}
 };
@@ -1186,7 +1188,7 @@ TEST_F(BatchOutputs, ASourceWithoutAWaveHeaderIsNotRunAndKeepsItsSource) {
        std::string("\x93\x11\xfe\x02 noise that lame reads as raw samples ") + std::string(500, '\x7f'), false},
       {"RIFF of another kind", std::string("RIFF\x10\0\0\0AVI LIST", 16) + std::string(500, 'v'), false},
       // The WAV file's form beyond 4 GB, which the codec reads.
-      {"RF64", std::string("RF64\xff\xff\xff\xffWAVEds64", 16) + std::string(500, 'w'), true},
+      {"RF64", testsupport::Rf64Bytes(600), true},
       {"RF64 without its size chunk", std::string("RF64\xff\xff\xff\xffWAVEfmt ", 16) + std::string(500, 'w'),
        false},
       {"shorter than a header", "RIFF", false},
@@ -1196,7 +1198,7 @@ TEST_F(BatchOutputs, ASourceWithoutAWaveHeaderIsNotRunAndKeepsItsSource) {
     SCOPED_TRACE(c.name);
     std::remove(RunLog.c_str());
     std::remove((In + "x.mp3").c_str());
-    const std::string in = Input("x.wav", 1, RunWriting(2000));
+    const std::string in = Input("x.wav", 1, RunWriting(50000));
     WriteAll(in, c.bytes);
     Add({in});
     if (!c.runs) Answer({"&No"});
@@ -1224,7 +1226,7 @@ TEST_F(BatchOutputs, TheHeaderCheckLeavesASourceThatIsNoRegularFileToTheCodec) {
 }
 
 TEST_F(BatchOutputs, ARefusedFirstRowLetsTheNextOneRun) {
-  const std::string bad = Input("a.wav", 1, RunWriting(2000)), good = Input("b.wav", 1000, RunWriting(2000));
+  const std::string bad = Input("a.wav", 1, RunWriting(50000)), good = Input("b.wav", 1000, RunWriting(50000));
   WriteAll(bad, "not a wave at all");
   Add({bad, good});
   Answer({"&No"});
@@ -1249,7 +1251,7 @@ class BatchSources : public BatchOutputs {
  protected:
   // A run that waits for the file "go" before it writes its output.
   std::string WaitingRun() {
-    return Header() + Progress(10) + "waitfile " + Root + "go\nwrite 2000\n" + Progress(100) + Statistics();
+    return Header() + Progress(10) + "waitfile " + Root + "go\nconvert\n" + Progress(100) + Statistics();
   }
   static void Link(const std::string& target, const std::string& link, bool hard = false) {
     ASSERT_EQ(0, hard ? ::link(target.c_str(), link.c_str()) : ::symlink(target.c_str(), link.c_str())) << link;
@@ -1348,11 +1350,11 @@ TEST_F(BatchSources, AnOutputLinkedToAnOutputWrittenInTheBatchIsRefused) {
   ASSERT_EQ(0, system(("mkdir -p '" + Root + "out'").c_str()));
   GlobalVars.OutDir = Root + "out/";
   Link(Root + "out/a.mp3", Root + "out/b.mp3");  // dangling until a.wav is encoded
-  const std::string a = Input("a.wav", 1000, RunWriting(2000)), b = Input("b.wav", 1000, RunWriting(3000));
+  const std::string a = Input("a.wav", 1000, RunWriting(50000)), b = Input("b.wav", 1000, RunWriting(60000));
   Add({a, b});
   Answer({"&No"});
   ClickEncode();
-  EXPECT_EQ(2000, GetFileSizeByName(Root + "out/a.mp3"));
+  EXPECT_EQ(50000, GetFileSizeByName(Root + "out/a.mp3"));
   EXPECT_TRUE(FileExists(b));
   EXPECT_TRUE(LogHas("\"" + b + "\" was not encoded: its output \"" + Root +
                      "out/b.mp3\" was already written from another file in this batch."));
@@ -1414,7 +1416,7 @@ TEST_F(BatchSources, ASourceReplacedOrChangedDuringItsRunIsNotDeleted) {
          });
     ClickEncode();
     EXPECT_EQ(1, GlobalVars.DoneFiles) << "the run encoded the file it read";
-    EXPECT_EQ(2000, GetFileSizeByName(In + "take.mp3"));
+    EXPECT_TRUE(ReadMp3Stream(In + "take.mp3").Chained);
     EXPECT_EQ(!c.deleted, FileExists(take));
     EXPECT_EQ(!c.deleted, LogHas("The source \"" + take +
                                  "\" was not deleted: it was replaced or changed while it was encoded."));
@@ -1462,7 +1464,7 @@ namespace {
 TEST_F(BatchTest, EachEndedFileMovesTheGaugeAndTheEstimateOnAndTheLastEmptiesTheGauge) {
   const std::string go = Root + "go";
   // a's one progress line neither refreshes the estimate nor reaches 100 %: its end does both.
-  Add({Input("a.wav", 1000, Header() + "write 2000\n" + Progress(40) + Statistics()),
+  Add({Input("a.wav", 1000, Header() + "convert\n" + Progress(40) + Statistics()),
        Input("b.wav", 1000, "waitfile " + go + "\n" + GoodRun())});
   int gauge = -1;
   std::string remaining;
@@ -1543,7 +1545,7 @@ TEST_F(FailedRows, CountAsFinishedBytesInTheBatchGauge) {
     std::remove(go.c_str());
     const std::vector<std::string> rows = MakeRows({first, Good});
     WriteAll(rows[1] + ".fake",
-             Header() + Progress(50) + "waitfile " + go + "\nwrite 2000\n" + Progress(100) + Statistics());
+             Header() + Progress(50) + "waitfile " + go + "\nconvert\n" + Progress(100) + Statistics());
     int percent = -1, gauge = -1;
     std::string working;
     When([this] { return Running("b.wav") && GlobalVars.FilePercent == 50; },

@@ -57,12 +57,55 @@ inline std::vector<int> AllowedCpus(pid_t tid) {
   return cpus;
 }
 
-// `size` bytes that start as a WAV file does ("RIFF", a length, "WAVE") when there is room,
-// filled with 'W': what the encoder accepts as a source.
+inline void PutLittleEndian(std::string& s, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// A WAV file of `size` bytes (16-bit stereo at 44.1 kHz) whose chunks account for every byte,
+// its samples filled with 'W'; shorter than a header, the start of one. What the encoder
+// takes as a source.
 inline std::string WaveBytes(size_t size) {
-  std::string bytes(size, 'W');
-  if (size >= 12) bytes.replace(0, 12, std::string("RIFF\0\0\0\0WAVE", 12));
-  return bytes;
+  if (size < 44) return std::string("RIFF\0\0\0\0WAVEfmt ", 16).substr(0, size);
+  std::string bytes = "RIFF";
+  PutLittleEndian(bytes, static_cast<uint32_t>(size - 8), 4);
+  bytes += "WAVEfmt ";
+  for (const uint32_t v : {16u, 1u | 2u << 16, 44100u, 44100u * 4, 4u | 16u << 16}) PutLittleEndian(bytes, v, 4);
+  bytes += "data";
+  PutLittleEndian(bytes, static_cast<uint32_t>(size - 44), 4);
+  return bytes + std::string(size - 44, 'W');
+}
+
+// The same as the RF64 form of files beyond 4 GB: its sizes in a ds64 chunk, the 32-bit ones
+// all ones.
+inline std::string Rf64Bytes(size_t size) {
+  std::string bytes = WaveBytes(size);
+  bytes.replace(0, 4, "RF64");
+  bytes.replace(4, 4, std::string(4, '\xFF'));
+  std::string ds64 = "ds64";
+  PutLittleEndian(ds64, 28, 4);
+  for (const uint64_t v : {uint64_t{size + 36 - 8}, uint64_t{size - 44}, uint64_t{(size - 44) / 4}}) {
+    PutLittleEndian(ds64, static_cast<uint32_t>(v), 4);
+    PutLittleEndian(ds64, static_cast<uint32_t>(v >> 32), 4);
+  }
+  PutLittleEndian(ds64, 0, 4);
+  bytes.replace(40, 4, std::string(4, '\xFF'));
+  return bytes.insert(12, ds64);
+}
+
+// An MP3 stream of `size` bytes: MPEG-1 Layer III frames at 128 kbps and 44.1 kHz (417 bytes,
+// one more with the padding bit) as many as fit, zero padding behind them. What the decoder
+// takes as a source.
+inline std::string Mp3Bytes(size_t size) {
+  std::string bytes;
+  for (int i = 0;; ++i) {
+    const bool padded = i % 3 == 1;
+    const size_t length = padded ? 418 : 417;
+    if (bytes.size() + length > size) break;
+    std::string frame = std::string("\xFF\xFB", 2) + static_cast<char>(padded ? 0x92 : 0x90) + '\x64';
+    frame.resize(length, '\x55');
+    bytes += frame;
+  }
+  return bytes + std::string(size - bytes.size(), '\0');
 }
 
 // Handles events for the given time, and those already posted in any case (a slow machine

@@ -36,7 +36,7 @@ class BatchDecoder : public DecoderFixture {
 
   // A script that waits for the file "go" in the middle of its run.
   std::string WaitingDecode() {
-    return DecodeHeader() + Frame(1) + Frame(10) + "waitfile " + Root + "go\n" + Frame(116) + "write 500\n";
+    return DecodeHeader() + Frame(1) + Frame(10) + "waitfile " + Root + "go\n" + Frame(116) + "convert\n";
   }
 };
 
@@ -319,8 +319,9 @@ struct DecoderOutputFacts {
   using Fixture = DecoderFixture;
   static constexpr const char *In = ".mp3", *Out = ".wav", *Verb = "decode";
   static std::string Run(int bytes, const std::string& waitFor = "") {
-    return DecodeHeader() + Frame(10) + (waitFor.empty() ? "" : "waitfile " + waitFor + "\n") +
-           (bytes ? "write " + std::to_string(bytes) + "\n" : "") + Frame(116);
+    // Two frames counted: the source's own.
+    return DecodeHeader() + Frame(1, 2) + (waitFor.empty() ? "" : "waitfile " + waitFor + "\n") +
+           (bytes ? "wav " + std::to_string(bytes - 44) + "\n" : "") + Frame(2, 2);
   }
   static void Prepare() { GlobalVars.PlaySound = false; }
 };
