@@ -59,9 +59,13 @@ TEST(JudgeRunRecord, EveryDecodeGetsTheVerdictItsFilesShow) {
   WriteAll(in("first60"), cbr.substr(0, frames[61]));
   WriteAll(in("zeros"), cbr + std::string(5000, '\0'));
   WriteAll(in("junk"), cbr + std::string(700, '\x13'));
-  // A leading tag whose size claims the first half of the stream, its end inside a frame.
-  const uint32_t claimed = static_cast<uint32_t>(frames[58] + 100);
-  WriteAll(in("claim"), "ID3\x04" + std::string(2, '\0') + SyncSafe(claimed - 10) + cbr);
+  // A leading tag whose size claims the first half of the stream: its end inside a frame, and
+  // on a frame's start. The codec skips what it claims.
+  const auto claiming = [&cbr](size_t end) {
+    return "ID3\x04" + std::string(2, '\0') + SyncSafe(static_cast<uint32_t>(end)) + cbr;
+  };
+  WriteAll(in("claim"), claiming(frames[58] + 90));
+  WriteAll(in("claimframe"), claiming(frames[58]));
   const auto decode = [&](const char* source, const char* name) {
     return [&, source, name] { return LameRun("--decode", in(source), out(name)); };
   };
@@ -87,6 +91,9 @@ TEST(JudgeRunRecord, EveryDecodeGetsTheVerdictItsFilesShow) {
       {"bytes that are no tag behind the frames", decode("junk", "junk"), TRunOutcome::DoneSourceKept,
        "The source \"{src}\" was not deleted: its frames do not chain from its tags to its end, so the WAV file cannot be shown to hold all of its audio."},
       {"a leading tag that claims half the stream", decode("claim", "claim"), TRunOutcome::DoneSourceKept,
+       "The source \"{src}\" was not deleted: its frames do not chain from its tags to its end, so the WAV file cannot be shown to hold all of its audio."},
+      {"a leading tag that claims half the stream, up to a frame", decode("claimframe", "claimframe"),
+       TRunOutcome::DoneSourceKept,
        "The source \"{src}\" was not deleted: its frames do not chain from its tags to its end, so the WAV file cannot be shown to hold all of its audio."},
       {"a WAV of pink noise named .mp3", decode("pink", "pink"), TRunOutcome::Failed,
        "The WAV file \"{out}\" plays 0.000 s, too little for its source, whose bytes play 4.234 s at the least: is the source an MP3 file?"},
