@@ -126,6 +126,20 @@ int64_t FreeFrameLength(TBlockReader& Reader, int64_t Pos, const TMp3Frame& Firs
   return 0;
 }
 
+// Whether a frame of the stream ends at End, where the leading tags claim to end: then a tag's
+// size takes in frames of the stream, which the codec skips with the tag.
+bool FrameEndsAt(TBlockReader& Reader, int64_t End, const TMp3Frame& First, int64_t FreeLength) {
+  const int64_t From = std::max<int64_t>(0, End - kLongestFreeFrame - 1);
+  const unsigned char* Bytes = Reader.At(From, static_cast<size_t>(End - From));
+  if (!Bytes) return false;
+  for (int64_t Length = 4; Length <= End - From; ++Length) {
+    const TMp3Frame Frame = Layer3Frame(Bytes + (End - From - Length));
+    const int64_t Expected = Frame.FreeFormat ? FreeLength + (Frame.Padded ? 1 : 0) : Frame.Length;
+    if (SameStream(First, Frame) && Expected == Length) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 TMp3Frame Layer3Frame(const unsigned char* P) {
@@ -191,6 +205,7 @@ TMp3Stream ReadMp3Stream(const std::string& FileName) {
   S.SampleRate = First.SampleRate;
   const int64_t FreeLength = First.FreeFormat ? FreeFrameLength(Reader, S.AudioStart, First) : 0;
   if (First.FreeFormat && FreeLength == 0) return S;
+  const bool FramesInTags = S.AudioStart > 0 && FrameEndsAt(Reader, S.AudioStart, First, FreeLength);
   int64_t Pos = S.AudioStart;
   for (bool Leading = true;; Leading = false) {
     const unsigned char* P = Reader.At(Pos, 4);
@@ -204,6 +219,7 @@ TMp3Stream ReadMp3Stream(const std::string& FileName) {
     Pos += Length;
   }
   S.EndOfFrames = Pos;
-  S.Chained = Pos == S.AudioEnd || (Pos >= ZeroPaddingStart(Reader, S.AudioEnd, Pos) && Pos > S.AudioStart);
+  S.Chained = !FramesInTags &&
+              (Pos == S.AudioEnd || (Pos >= ZeroPaddingStart(Reader, S.AudioEnd, Pos) && Pos > S.AudioStart));
   return S;
 }

@@ -34,7 +34,8 @@ int64_t LeadingTagsEnd(std::istream& File);
 // An MP3 file as its bytes lay it out. The frames are walked from the end of the leading
 // ID3v2 tags, each header leading to the next; Chained when they cover every byte up to the
 // tags at the end (ID3v1, APE, Lyrics3, ID3v2 with its footer), zero padding allowed behind
-// the last frame.
+// the last frame, and no frame of the stream ends where the leading tags end (a tag whose size
+// takes in frames).
 struct TMp3Stream {
   bool Stream = false;   // a frame begins where the leading tags end
   bool Chained = false;  // and the frames reach the tags at the end
