@@ -230,13 +230,13 @@ TEST_F(BatchDecoder, AStreamStoppedOnABitstreamProblemKeepsItsSourceAndIsBookedA
            "write 700\nerr \\x08\\x08\\x08hip: bitstream problem, resyncing skipping 12000 bytes...\\n\nhang 20000\n",
        true, true},
       {"not at the line's start",
-       DecodeHeader() + Frame(1) + "err hip: bitstream problem: resyncing\\n\n" + Frame(116) + "write 700\n",
+       DecodeHeader() + Frame(1) + "err hip: bitstream problem: resyncing\\n\n" + Frame(116) + "convert\n",
        false, false},
   };
   GlobalVars.DeleteSource = true;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string in = Input("x.mp3", 100, c.script);
+    const std::string in = Input("x.mp3", 1000, c.script);
     std::remove((In + "x.wav").c_str());
     Form->AddFile(in);
     if (c.stopped) Answer({"&No"});
@@ -263,7 +263,8 @@ TEST_F(BatchDecoder, TheRealLameDecodesABatchAndRefusesAFileThatIsNoMP3) {
   ASSERT_EQ(0, system(("sox -n -r 44100 -c 2 -b 16 '" + wav + "' synth 2 sine 440 vol 0.5 && lame --quiet '" +
                        wav + "' '" + mp3 + "'")
                           .c_str()));
-  const std::string junk = Input("junk.mp3", 3000);
+  const std::string junk = Input("junk.mp3", 1);
+  WriteAll(junk, std::string(3000, 'W'));
   Add({junk, mp3});
   GlobalVars.FilePercent = 0;
   Answer({"&No"});
@@ -463,7 +464,7 @@ TEST_F(DecoderOutputs, ACutWaveFromACodecThatEndedWellFailsAndKeepsItsSource) {
        "full?)."},
       {"no samples for many frames", Frame(116) + "wav 0\n",
        "The WAV file \"$OUT\" is cut: it holds 0 samples, too few for the 116 frames decoded (is the disk full?)."},
-      {"no header, no audio", Frame(116) + "write 40\n", "The WAV file \"$OUT\" holds no audio."},
+      {"no header, no audio", Frame(116) + "write 40\n", "The output \"$OUT\" is no WAV file."},
       {"all the samples", Frame(116) + "wav 534528\n", ""},
       {"the samples less the frames the codec leaves out", Frame(116) + "wav 516096\n", ""},
       {"the samples less those it says it skips", Frame(116) + "wav 508752\n", "",
@@ -479,9 +480,8 @@ TEST_F(DecoderOutputs, ACutWaveFromACodecThatEndedWellFailsAndKeepsItsSource) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // A stream of two MPEG-1 frames, of 1152 samples each.
     const std::string in = Input("a.mp3", 1000, DecodeHeader() + c.skipped + Frame(1) + c.run);
-    // A stream of MPEG-1 frames, of 1152 samples each.
-    WriteAll(in, std::string("\xFF\xFB\x90\x64", 4) + std::string(996, 'W'));
     ExpectOutputJudged(in, In + "a.wav", "decode", c.line);
   }
 }
@@ -499,14 +499,17 @@ TEST_F(DecoderOutputs, AFileThatIsNoStreamFailsWhenTheCodecTookItForAFewFrames) 
     std::string line;  // the reason logged, "" for a done run
   } cases[] = {
       {"two frames of a guessed total", wave, Frame(2, 3728272) + "wav 3644\n",
-       "The WAV file \"$OUT\" holds 911 samples, too few for the 882044 bytes of audio of its source: is the "
-       "source an MP3 file?"},
+       "The WAV file \"$OUT\" plays 0.021 s, too little for its source, whose bytes play 7.056 s at the least: "
+       "is the source an MP3 file?"},
       {"no frame of a guessed total", wave, Frame(0, 2296) + "wav 0\n",
-       "The WAV file \"$OUT\" holds 0 samples, too few for the 882044 bytes of audio of its source: is the "
-       "source an MP3 file?"},
+       "The WAV file \"$OUT\" plays 0.000 s, too little for its source, whose bytes play 7.056 s at the least: "
+       "is the source an MP3 file?"},
       {"a stream decoded whole", stream, Frame(100, 100) + "wav 460800\n", ""},
+      // What follows the frames may be audio of any kind: the bytes' length judges.
       {"a stream decoded whole, bytes that are no tag behind it", stream + std::string(2000000, '\x13'),
-       Frame(100, 100) + "wav 460800\n", ""},
+       Frame(100, 100) + "wav 460800\n",
+       "The WAV file \"$OUT\" plays 2.612 s, too little for its source, whose bytes play 16.334 s at the least: "
+       "is the source an MP3 file?"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
