@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
@@ -261,8 +262,7 @@ TEST(InOutError, Messages) {
 
 // ---- Side files: the settings, the list and the log are written by one rule ----
 
-// Each writer of a side file, with the text it writes and a text too large for the size limit
-// of the failing write.
+// Each writer of a side file: it writes the text given as the file's value or line.
 struct TSideFileWriter {
   const char* Name;
   std::function<void(const std::string& File, const std::string& Text)> Write;
@@ -280,9 +280,15 @@ const TSideFileWriter kSideFileWriters[] = {
      }},
 };
 
+std::string Octal(unsigned mode) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04o", mode);
+  return text;
+}
+
 std::string Mode(const std::string& path) {
   struct stat st {};
-  return stat(path.c_str(), &st) == 0 ? Format("%d", static_cast<int>(st.st_mode & 07777)) : "none";
+  return stat(path.c_str(), &st) == 0 ? Octal(st.st_mode & 07777) : "none";
 }
 
 // A save keeps the file's permission bits (a private settings file stays private), through a
@@ -293,14 +299,16 @@ TEST(SideFiles, ASaveKeepsThePermissionBits) {
   for (const TSideFileWriter& w : kSideFileWriters) {
     for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0664}}) {
       for (const bool viaLink : {false, true}) {
-        SCOPED_TRACE(std::string(w.Name) + (viaLink ? " through a link" : "") + Format(" mode %d", int(mode)));
+        SCOPED_TRACE(std::string(w.Name) + (viaLink ? " through a link" : "") + " mode " + Octal(mode));
         const std::string file = base + w.Name + ".kept", name = viaLink ? base + w.Name + ".link" : file;
         testsupport::WriteAll(file, "[General]\nOutDir=/old/\n");
         ASSERT_EQ(chmod(file.c_str(), mode), 0);
-        if (viaLink) ASSERT_EQ(symlink(file.c_str(), name.c_str()), 0);
+        if (viaLink) {
+          ASSERT_EQ(symlink(file.c_str(), name.c_str()), 0);
+        }
         w.Write(name, "/new/");
         EXPECT_NE(testsupport::ReadAll(file).find("/new/"), std::string::npos);
-        EXPECT_EQ(Mode(file), Format("%d", int(mode)));
+        EXPECT_EQ(Mode(file), Octal(mode));
         struct stat st {};
         ASSERT_EQ(lstat(name.c_str(), &st), 0);
         EXPECT_EQ(S_ISLNK(st.st_mode), viaLink);
