@@ -217,8 +217,8 @@ void TFormMain::EncodeFiles() {
       SaveBatchLog();
     }
   } else {
-    SaveBatchLog();
-    if (CheckBoxCloseApp->isChecked() && GlobalVars.BatchState == BatchFinished) close();
+    // A log that was not saved keeps the program open, so its message is seen.
+    if (SaveBatchLog() && CheckBoxCloseApp->isChecked() && GlobalVars.BatchState == BatchFinished) close();
   }
 }
 

@@ -220,7 +220,26 @@ class TFormMain : public QWidget {
   std::unordered_set<std::string> FListLinesDropped;  // stored lines, without their line end
   std::vector<std::string> FListLinesOfOthers;        // kept behind our rows, in the file's order
   void TakeListLinesOfOthers(const std::string& FileName);
-  bool ListsLine(std::string_view Line) const;  // a list file line names one of our rows
+  void KeepListLinesOfOthers(std::string_view Text);  // the lines of Text that are not ours nor dropped
+  bool ListsLine(std::string_view Line) const;        // a list file line names one of our rows
+  // Every running instance holds a shared mark on the list file's folder from its start on,
+  // so that a start with "-C" tells the rows of a running instance in the list file from the
+  // list of a run that has ended.
+  class TInstanceMark {
+   public:
+    TInstanceMark() = default;
+    ~TInstanceMark();
+    TInstanceMark(const TInstanceMark&) = delete;
+    TInstanceMark& operator=(const TInstanceMark&) = delete;
+    void Take(const std::string& Folder);  // once; a folder that takes no mark leaves none
+    // Another instance holds its mark, or it cannot be told (no mark of our own): the rows
+    // in the file may be a running instance's.
+    bool OthersRunning() const;
+
+   private:
+    int FFd = -1;
+  };
+  TInstanceMark FInstanceMark;
   // Something other than a regular file stood at the list file's name at start: the list is
   // neither read from it nor saved to it in this run.
   bool FListFileSkipped = false;

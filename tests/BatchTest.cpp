@@ -676,14 +676,18 @@ TEST_F(BatchTest, AnOutDirWrittenByHandIsAFolderOrRefusedWhenRelative) {
   }
 }
 
-// A pipe in the log's place would keep the batch's end asleep in its opening for good.
+// A pipe in the log's place would keep the batch's end asleep in its opening for good. The
+// log not saved, the program stays open although it should exit when done, so its message is
+// seen.
 TEST_F(BatchTest, ALogFileThatIsAPipeIsLeftAloneWithAMessage) {
   const std::string log = Prog + "Lorvane.log";
   ASSERT_EQ(0, ::mkfifo(log.c_str(), 0644));
   testsupport::TPipeRescue rescue(log);
   Add({Input("a.wav", 1000, GoodRun())});
   Answer({"OK"});
+  Form->CheckBoxCloseApp->setChecked(true);
   ClickEncode();
+  EXPECT_TRUE(Form->isVisible()) << "the program closed without its log";
   EXPECT_FALSE(rescue.Rescued()) << "the batch's end waited on the pipe";
   EXPECT_EQ(1, GlobalVars.DoneFiles);
   ASSERT_EQ(1u, Shown.size());
