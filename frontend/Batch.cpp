@@ -256,7 +256,7 @@ bool TFormMain::TakeRunnableRow(std::string& Output) {
     }
     Output = RunOutputFolder(0) + ChangeFileExt(ListViewFiles->Caption(0), SOutputExt);
     // The codec would wait on a pipe or a device for ever, and write into a folder nothing.
-    if (FileExists(Output) && !IsRegularFile(Output)) {
+    if (!IsRegularOrAbsent(Output)) {
       RefuseRow(Format(SOutputNotRegularRun, RowFullPath(0), Output));
       continue;
     }
@@ -394,7 +394,8 @@ void TFormMain::RemoveDoneRow(bool DeleteSourceFile) {
     if (FRunVerdict.Outcome == TRunOutcome::DoneSourceKept)
       Kept = FRunVerdict.Line;
     else if (!SameFileUnchanged(FRun.SourceStamp, FileStamp(GlobalVars.CurrentFile)))
-      Kept = GetFileSizeByName(GlobalVars.CurrentFile) >= 0 ? Format(SSourceChanged, GlobalVars.CurrentFile) : "";
+      Kept = GetFileSizeByName(GlobalVars.CurrentFile) >= 0 ? Format(SSourceChanged, GlobalVars.CurrentFile)
+                                                            : "";
     else
       Kept = OutputOnDisk(FRun);
     if (Kept.empty() && FileExists(GlobalVars.CurrentFile)) std::remove(GlobalVars.CurrentFile.c_str());
@@ -408,7 +409,8 @@ void TFormMain::DeleteStoppedOutput() {
   const TFileStamp Now = FileStamp(FRun.Output);
   if (!Now.Exists || (FRun.OutputBefore.Exists && Now == FRun.OutputBefore)) return;
   if (SameFile(Now, FRun.SourceStamp) || !SourceAtOutput(FRun.Output).empty()) return;
-  if (std::remove(FRun.Output.c_str()) == 0) GlobalVars.LogLines.Add(Format(SStoppedOutputDeleted, FRun.Output));
+  if (std::remove(FRun.Output.c_str()) == 0)
+    GlobalVars.LogLines.Add(Format(SStoppedOutputDeleted, FRun.Output));
 }
 
 void TFormMain::CountDoneFile() {

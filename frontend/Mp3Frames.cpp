@@ -120,7 +120,8 @@ int64_t FreeFrameLength(TBlockReader& Reader, int64_t Pos, const TMp3Frame& Firs
   for (int64_t At = Pos + 4; At < Pos + kLongestFreeFrame + 1; ++At) {
     const unsigned char* P = Reader.At(At, 4);
     if (!P) return 0;
-    if (P[0] == 0xFF && P[1] == Head[1] && (P[2] & 0xFD) == (Head[2] & 0xFD) && (P[3] & 0xC0) == (Head[3] & 0xC0))
+    if (P[0] == 0xFF && P[1] == Head[1] && (P[2] & 0xFD) == (Head[2] & 0xFD) &&
+        (P[3] & 0xC0) == (Head[3] & 0xC0))
       return At - Pos - (First.Padded ? 1 : 0);
   }
   return 0;

@@ -37,8 +37,8 @@ int64_t LeadingTagsEnd(std::istream& File);
 // the last frame, and no frame of the stream ends where the leading tags end (a tag whose size
 // takes in frames).
 struct TMp3Stream {
-  bool Stream = false;   // a frame begins where the leading tags end
-  bool Chained = false;  // and the frames reach the tags at the end
+  bool Stream = false;            // a frame begins where the leading tags end
+  bool Chained = false;           // and the frames reach the tags at the end
   bool FrameCountHeader = false;  // the first frame is a Xing or Info frame (no audio)
   int64_t Frames = 0;             // audio frames walked, the Xing or Info frame not counted
   int SamplesPerFrame = 0;

@@ -46,8 +46,8 @@ double OutputSeconds(const TRunRecord& R) { return Seconds(R.OutputAudio.Samples
 double SourceSeconds(const TRunRecord& R) { return Seconds(R.SourceAudio.Samples, R.SourceAudio.SampleRate); }
 
 double AllowedSeconds(const TRunRecord& R) {
-  return Seconds(AllowedShortfall(R), R.OutputAudio.SampleRate > 0 ? R.OutputAudio.SampleRate
-                                                                    : R.SourceAudio.SampleRate);
+  return Seconds(AllowedShortfall(R),
+                 R.OutputAudio.SampleRate > 0 ? R.OutputAudio.SampleRate : R.SourceAudio.SampleRate);
 }
 
 bool StatusFailed(const TRunRecord& R) {
@@ -106,7 +106,8 @@ const TRule kRules[] = {
        return R.SourceAudio.Whole && OutputSeconds(R) < SourceSeconds(R) - AllowedSeconds(R);
      },
      [](const TRunRecord& R) {
-       return Format(SOutputShortOfSource, R.Output, SecondsText(OutputSeconds(R)), SecondsText(SourceSeconds(R)));
+       return Format(SOutputShortOfSource, R.Output, SecondsText(OutputSeconds(R)),
+                     SecondsText(SourceSeconds(R)));
      }},
     {TRunOutcome::Failed,
      [](const TRunRecord& R) {

@@ -225,8 +225,6 @@ inline std::string Statistics() {
   return "err ----- bitrate statistics -----\\n 128 [  116] *************\\n\n";
 }
 // A whole good run: header, progress to 100, the output the input gives, statistics.
-inline std::string GoodRun() {
-  return Header() + Progress(50) + "convert\n" + Progress(100) + Statistics();
-}
+inline std::string GoodRun() { return Header() + Progress(50) + "convert\n" + Progress(100) + Statistics(); }
 
 }  // namespace batchtest

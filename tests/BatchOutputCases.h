@@ -16,6 +16,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 namespace batchtest {
 
 template <class Facts>
@@ -128,7 +130,34 @@ TYPED_TEST_P(BatchOutputCases, AnOldOutputThatTheRunLeftAloneIsNotItsWork) {
   }
 }
 
+TYPED_TEST_P(BatchOutputCases, AnOutputNameWhereNoRegularFileStandsIsRefused) {
+  using F = TypeParam;
+  // The codec would wait on a pipe for ever (and stay blocked after the program ends); into a
+  // folder it writes nothing.
+  const std::string output = this->In + "a" + F::Out;
+  for (const bool pipe : {true, false}) {
+    SCOPED_TRACE(pipe ? "a pipe" : "a folder");
+    std::remove(this->RunLog.c_str());
+    ASSERT_EQ(0, pipe ? ::mkfifo(output.c_str(), 0666) : ::mkdir(output.c_str(), 0777));
+    const std::string in = this->Input(std::string("a") + F::In, 1000, F::Run(50000));
+    this->Add({in});
+    // The overwrite question is asked of a pipe, not of a folder; then the view-the-log one.
+    this->Answer(pipe ? std::vector<std::string>{"Yes to &All", "&No"} : std::vector<std::string>{"&No"});
+    this->ClickEncode();
+    EXPECT_TRUE(this->Runs().empty());
+    EXPECT_EQ(1, GlobalVars.FailedFiles);
+    EXPECT_TRUE(FileExists(in));
+    EXPECT_TRUE(this->LogHas("\"" + in + "\" was not " + F::Verb + "d: its output \"" + output +
+                             "\" is not a regular file (a folder, pipe or device stands in its place)."));
+    ::remove(output.c_str());
+    this->Shown.clear();
+    this->Form->ActionClearListExecute();
+    PumpUntil([] { return false; }, 20);
+  }
+}
+
 REGISTER_TYPED_TEST_SUITE_P(BatchOutputCases, ASecondRowWithTheSameOutputIsRefusedAndKeepsItsSource,
-                            AnOldOutputThatTheRunLeftAloneIsNotItsWork);
+                            AnOldOutputThatTheRunLeftAloneIsNotItsWork,
+                            AnOutputNameWhereNoRegularFileStandsIsRefused);
 
 }  // namespace batchtest

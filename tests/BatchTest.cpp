@@ -352,6 +352,47 @@ TEST_F(BatchTest, StopNowDuringTheSecondOfThreeBooksNothingForIt) {
   EXPECT_TRUE(Form->isVisible()) << "a stopped batch never closes the program";
 }
 
+// A stopped run leaves no cut output under a finished file's name: the output it wrote goes,
+// and the log says so; an old output it never touched, or a listed source, stays.
+TEST_F(BatchTest, StopNowDeletesTheOutputTheStoppedRunWrote) {
+  struct Case {
+    const char* name;
+    bool writes;     // the run wrote part of its output before it was stopped
+    bool oldOutput;  // an output stood there before the run
+  } cases[] = {
+      {"a cut output", true, false},
+      {"an old output overwritten in part", true, true},
+      {"an old output the run never touched", false, true},
+  };
+  const std::string out = In + "long.mp3";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(out.c_str());
+    if (c.oldOutput) WriteAll(out, "an old take");
+    const std::string in = Input("long.wav", 1000,
+                                 Header() + Progress(10) + (c.writes ? "mp3 20 4000\n" : "") + "hang 20000\n");
+    Add({in});
+    When([this] { return Running("long.wav"); },
+         [this] {
+           Answer({"Stop now"});
+           Form->btnCancelClick();
+         });
+    if (c.oldOutput) Answer({"&Yes"});
+    ClickEncode();
+    EXPECT_TRUE(PumpUntil([this] { return !Form->FRedirector->Active(); }));
+    EXPECT_EQ(c.writes, !FileExists(out)) << "only what the stopped run wrote goes";
+    const std::vector<std::string> log = GlobalVars.LogLines.Lines();
+    const std::string line = "The output \"" + out +
+                             "\" of the stopped run held only part of the audio and was deleted.";
+    EXPECT_EQ(c.writes, std::find(log.begin(), log.end(), line) != log.end());
+    EXPECT_TRUE(FileExists(in));
+    EXPECT_EQ((std::vector<std::string>{"long.wav"}), Rows());
+    Shown.clear();
+    Form->ActionClearListExecute();
+    PumpUntil([] { return false; }, 20);
+  }
+}
+
 // Sets the CPUs of every thread of this process, as `taskset -a -p` does from outside.
 static void SetProcessCpus(const std::vector<int>& cpus) {
   cpu_set_t set;
@@ -375,8 +416,7 @@ TEST_F(BatchTest, ACodecStartedAfterTheUserNarrowedTheProgramsCpusRunsOnThoseOnl
     std::vector<int> cpus;
     ~Restore() { SetProcessCpus(cpus); }
   } restore{before};
-  const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) +
-                           "convert\n";
+  const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) + "convert\n";
   Add({Input("a.wav", 1000, wait), Input("b.wav", 1000, Header() + Progress(10) + "hang 20000\n")});
   std::vector<int> first, second;
   When([this] { return Running("a.wav"); },
@@ -491,8 +531,7 @@ TEST_F(BatchTest, WhenDoneEndsTheBatchAfterTheCurrentFile) {
 }
 
 TEST_F(BatchTest, WhenDoneThenCancelRunsTheBatchToItsEnd) {
-  const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) +
-                           "convert\n";
+  const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) + "convert\n";
   Add({Input("a.wav", 1000, wait), Input("b.wav", 1000, GoodRun()), Input("c.wav", 1000, GoodRun())});
   When([this] { return Running("a.wav"); },
        [this] {
@@ -512,8 +551,7 @@ TEST_F(BatchTest, WhenDoneThenCancelRunsTheBatchToItsEnd) {
 }
 
 TEST_F(BatchTest, TheLastFileEndingWhileTheCancelQuestionIsOpenKeepsTheBatchFinished) {
-  const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) +
-                           "convert\n";
+  const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) + "convert\n";
   Add({Input("a.wav", 1000, GoodRun()), Input("b.wav", 1000, wait)});
   When([this] { return Running("b.wav"); },
        [this] {
@@ -699,8 +737,7 @@ TEST_F(BatchTest, ALogFileThatIsAPipeIsLeftAloneWithAMessage) {
 }
 
 TEST_F(BatchTest, ALaterFileThatCannotStartEndsTheBatch) {
-  const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) +
-                           "convert\n";
+  const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) + "convert\n";
   Add({Input("a.wav", 1000, wait), Input("b.wav", 1000, GoodRun())});
   When([this] { return Running("a.wav"); },
        [this] {
@@ -728,8 +765,7 @@ TEST_F(BatchTest, AFailureInsideTheBookingIsShownAndEndsTheBatch) {
 }
 
 TEST_F(BatchTest, RowsAddedDuringABatchRunAndFailedRowsRunOnce) {
-  const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) +
-                           "convert\n";
+  const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) + "convert\n";
   const std::string a = Input("a.wav", 1000, "exit 1\n"), b = Input("b.wav", 1000, wait),
                     c = Input("c.wav", 1000, GoodRun());
   Add({a, b});
@@ -752,8 +788,7 @@ TEST_F(BatchTest, RowsAddedDuringABatchRunAndFailedRowsRunOnce) {
 TEST_F(BatchTest, RemovingAFailedRowDuringTheBatchNeitherHangsNorSkipsRows) {
   // a fails; b runs while the user removes a; the counted test would now end after b and
   // never run c, or never end once c is done.
-  const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) +
-                           "convert\n";
+  const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) + "convert\n";
   Add({Input("a.wav", 1000, "exit 1\n"), Input("b.wav", 1000, wait), Input("c.wav", 1000, GoodRun())});
   Answer({"&No"});
   When([this] { return Running("b.wav"); },
@@ -978,8 +1013,7 @@ TEST_F(BatchTest, ASecondBatchResetsItsCountersButCarriesThePercentsTheColumnAnd
   PumpUntil([] { return false; }, 20);
   const std::string shifted =
       "err \\r    58/116     ( 30%)|    0:01/    0:02|    0:03/    0:04|   12.345x|    0:00 \\n\n";
-  const std::string b = Input("b.wav", 3000,
-                              "waitfile " + Root + "go-b\n" + Header() + shifted + "convert\n");
+  const std::string b = Input("b.wav", 3000, "waitfile " + Root + "go-b\n" + Header() + shifted + "convert\n");
   const std::string c = Input("c.wav", 5000, "waitfile " + Root + "go-c\n" + GoodRun());
   Add({b, c});
   struct Seen {

@@ -28,12 +28,17 @@ TEST(ReadMp3Stream, EveryStreamTheCodecWritesChainsAndACutOneDoesNot) {
     const char* wav;
     int64_t frames;  // as the codec counts them encoding (a leading Xing or Info frame not counted)
   } cases[] = {
-      {"-b 128 -m j", "st", 116},        {"-b 320 -m s -h", "st", 116},
-      {"-b 64 -m m -p", "st", 116},      {"-V 2 -B 320", "st", 116},
-      {"-V 5 -B 256 -F -t", "st", 116},  {"--abr 96 -B 192", "st", 85},  // at 32 kHz
-      {"-b 32 --resample 16", "st", 86}, {"-b 128 --tt Title --add-id3v2", "st", 116},
+      {"-b 128 -m j", "st", 116},
+      {"-b 320 -m s -h", "st", 116},
+      {"-b 64 -m m -p", "st", 116},
+      {"-V 2 -B 320", "st", 116},
+      {"-V 5 -B 256 -F -t", "st", 116},
+      {"--abr 96 -B 192", "st", 85},  // at 32 kHz
+      {"-b 32 --resample 16", "st", 86},
+      {"-b 128 --tt Title --add-id3v2", "st", 116},
       {"-b 128 --tt Title --id3v1-only", "st", 116},
-      {"--freeformat -b 640", "st", 116}, {"-b 8", "m8", 44},  // MPEG-2.5, mono
+      {"--freeformat -b 640", "st", 116},
+      {"-b 8", "m8", 44},  // MPEG-2.5, mono
       {"-b 128 -m j", "empty", 1},
   };
   for (const Case& c : cases) {

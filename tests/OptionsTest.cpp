@@ -519,9 +519,9 @@ TEST_F(OptionsTest, HelpShowsTheOptionsTopicOrTheErrorReport) {
 
 TEST_F(OptionsTest, OkDuringABatchChangesOnlyTheFilesThatStartAfterIt) {
   const std::string waitA = Header() + Progress(10) + "waitfile " + Root + "goA\n" + Progress(100) +
-                            "write 100\n";
+                            "convert\n";
   const std::string waitB = Header() + Progress(10) + "waitfile " + Root + "goB\n" + Progress(100) +
-                            "write 100\n";
+                            "convert\n";
   const std::string a = Input("a.wav", 1000, waitA);
   const std::string b = Input("b.wav", 1000, waitB);
   const std::string c = Input("c.wav", 1000, GoodRun());

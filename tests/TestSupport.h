@@ -2,6 +2,8 @@
 // on their screen, timers that end with their test, CPU masks.
 #pragma once
 
+#include "tests/WaveFixture.h"
+
 #include <QColor>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -57,39 +59,19 @@ inline std::vector<int> AllowedCpus(pid_t tid) {
   return cpus;
 }
 
-inline void PutLittleEndian(std::string& s, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
 // A WAV file of `size` bytes (16-bit stereo at 44.1 kHz) whose chunks account for every byte,
 // its samples filled with 'W'; shorter than a header, the start of one. What the encoder
 // takes as a source.
 inline std::string WaveBytes(size_t size) {
   if (size < 44) return std::string("RIFF\0\0\0\0WAVEfmt ", 16).substr(0, size);
-  std::string bytes = "RIFF";
-  PutLittleEndian(bytes, static_cast<uint32_t>(size - 8), 4);
-  bytes += "WAVEfmt ";
-  for (const uint32_t v : {16u, 1u | 2u << 16, 44100u, 44100u * 4, 4u | 16u << 16}) PutLittleEndian(bytes, v, 4);
-  bytes += "data";
-  PutLittleEndian(bytes, static_cast<uint32_t>(size - 44), 4);
-  return bytes + std::string(size - 44, 'W');
+  return wavefixture::Riff(wavefixture::FmtChunk(2, 44100, 16) +
+                           wavefixture::Chunk("data", std::string(size - 44, 'W')))
+      .substr(0, size);
 }
 
-// The same as the RF64 form of files beyond 4 GB: its sizes in a ds64 chunk, the 32-bit ones
-// all ones.
+// The same samples in the RF64 form of files beyond 4 GB: the sizes in a ds64 chunk.
 inline std::string Rf64Bytes(size_t size) {
-  std::string bytes = WaveBytes(size);
-  bytes.replace(0, 4, "RF64");
-  bytes.replace(4, 4, std::string(4, '\xFF'));
-  std::string ds64 = "ds64";
-  PutLittleEndian(ds64, 28, 4);
-  for (const uint64_t v : {uint64_t{size + 36 - 8}, uint64_t{size - 44}, uint64_t{(size - 44) / 4}}) {
-    PutLittleEndian(ds64, static_cast<uint32_t>(v), 4);
-    PutLittleEndian(ds64, static_cast<uint32_t>(v >> 32), 4);
-  }
-  PutLittleEndian(ds64, 0, 4);
-  bytes.replace(40, 4, std::string(4, '\xFF'));
-  return bytes.insert(12, ds64);
+  return wavefixture::Rf64(wavefixture::FmtChunk(2, 44100, 16), std::string(size - 44, 'W'));
 }
 
 // An MP3 stream of `size` bytes: MPEG-1 Layer III frames at 128 kbps and 44.1 kHz (417 bytes,

@@ -64,8 +64,6 @@ inline std::string Frame(int n, int total = 116) {
   return line;
 }
 // A whole good run: input and output lines, counters, the output the input gives.
-inline std::string GoodDecode() {
-  return DecodeHeader() + Frame(1) + Frame(58) + "convert\n" + Frame(116);
-}
+inline std::string GoodDecode() { return DecodeHeader() + Frame(1) + Frame(58) + "convert\n" + Frame(116); }
 
 }  // namespace decodertest
