@@ -624,12 +624,10 @@ TEST_F(BatchTest, AnOutDirThatCannotBeMadeIsNamedWithItsCauseAndNothingStarts) {
   for (const int32_t before : {BatchNotStarted, BatchFinished}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.OutDir);
-      Errors.clear();
       GlobalVars.BatchState = before;
       GlobalVars.OutDir = c.OutDir;
       ClickEncode();
-      ASSERT_EQ(1u, Errors.size());
-      EXPECT_EQ(c.Message, Errors[0]);
+      EXPECT_EQ(std::vector<std::string>{c.Message}, TakeErrors());
       EXPECT_EQ(before, GlobalVars.BatchState) << "the batch never ran: the state is idle as before";
       EXPECT_FALSE(Form->FRedirector->Active());
       EXPECT_TRUE(Runs().empty());
@@ -703,8 +701,7 @@ TEST_F(BatchTest, ALaterFileThatCannotStartEndsTheBatch) {
          WriteAll(Root + "go", "");
        });
   ClickEncode();
-  ASSERT_EQ(1u, Errors.size());
-  EXPECT_EQ("Error creating process : 2", Errors[0]);
+  EXPECT_EQ(std::vector<std::string>{"Error creating process : 2"}, TakeErrors());
   EXPECT_EQ(BatchStopNow, GlobalVars.BatchState);
   EXPECT_EQ((std::vector<std::string>{"b.wav"}), Rows());
   EXPECT_FALSE(LogFile().empty()) << "the log of the stopped batch is written";
@@ -715,8 +712,9 @@ TEST_F(BatchTest, AFailureInsideTheBookingIsShownAndEndsTheBatch) {
   ASSERT_EQ(0, ::mkdir((Prog + "Lorvane.lst").c_str(), 0777));
   Add({Input("a.wav", 1000, GoodRun()), Input("b.wav", 1000, GoodRun())});
   ClickEncode();
-  ASSERT_FALSE(Errors.empty());
-  EXPECT_NE(std::string::npos, Errors[0].find("Cannot create file " + Prog + "Lorvane.lst")) << Errors[0];
+  const std::vector<std::string> errors = TakeErrors();
+  ASSERT_FALSE(errors.empty());
+  EXPECT_NE(std::string::npos, errors[0].find("Cannot create file " + Prog + "Lorvane.lst")) << errors[0];
   EXPECT_EQ(BatchStopNow, GlobalVars.BatchState);
   EXPECT_TRUE(PumpUntil([this] { return !Form->FRedirector->Active(); }));
   EXPECT_EQ(1u, Runs().size());
