@@ -663,12 +663,10 @@ TEST_F(BatchTest, AnOutDirThatCannotBeMadeIsNamedWithItsCauseAndNothingStarts) {
   for (const int32_t before : {BatchNotStarted, BatchFinished}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.OutDir);
-      Errors.clear();
       GlobalVars.BatchState = before;
       GlobalVars.OutDir = c.OutDir;
       ClickEncode();
-      ASSERT_EQ(1u, Errors.size());
-      EXPECT_EQ(c.Message, Errors[0]);
+      EXPECT_EQ(std::vector<std::string>{c.Message}, TakeErrors());
       EXPECT_EQ(before, GlobalVars.BatchState) << "the batch never ran: the state is idle as before";
       EXPECT_FALSE(Form->FRedirector->Active());
       EXPECT_TRUE(Runs().empty());
@@ -745,8 +743,7 @@ TEST_F(BatchTest, ALaterFileThatCannotStartEndsTheBatch) {
          WriteAll(Root + "go", "");
        });
   ClickEncode();
-  ASSERT_EQ(1u, Errors.size());
-  EXPECT_EQ("Error creating process : 2", Errors[0]);
+  EXPECT_EQ(std::vector<std::string>{"Error creating process : 2"}, TakeErrors());
   EXPECT_EQ(BatchStopNow, GlobalVars.BatchState);
   EXPECT_EQ((std::vector<std::string>{"b.wav"}), Rows());
   EXPECT_FALSE(LogFile().empty()) << "the log of the stopped batch is written";
@@ -757,8 +754,9 @@ TEST_F(BatchTest, AFailureInsideTheBookingIsShownAndEndsTheBatch) {
   ASSERT_EQ(0, ::mkdir((Prog + "Lorvane.lst").c_str(), 0777));
   Add({Input("a.wav", 1000, GoodRun()), Input("b.wav", 1000, GoodRun())});
   ClickEncode();
-  ASSERT_FALSE(Errors.empty());
-  EXPECT_NE(std::string::npos, Errors[0].find("Cannot create file " + Prog + "Lorvane.lst")) << Errors[0];
+  const std::vector<std::string> errors = TakeErrors();
+  ASSERT_FALSE(errors.empty());
+  EXPECT_NE(std::string::npos, errors[0].find("Cannot create file " + Prog + "Lorvane.lst")) << errors[0];
   EXPECT_EQ(BatchStopNow, GlobalVars.BatchState);
   EXPECT_TRUE(PumpUntil([this] { return !Form->FRedirector->Active(); }));
   EXPECT_EQ(1u, Runs().size());
@@ -874,23 +872,28 @@ TEST_F(BatchTest, ACodecInAFolderWhosePathHoldsADoubleQuoteStarts) {
   EXPECT_EQ("-b | 128 | -m | j | " + a + " | " + In + "a.mp3", Runs().at(0));
 }
 
-// A row whose file has become a pipe since it was listed is not run (the codec would wait on
-// it for ever): it is booked as failed with a log line, and the other rows run. A batch of
-// such rows only ends at once.
+// A row whose file has become a pipe or a folder since it was listed is not run (the codec
+// would wait on a pipe for ever): it is booked as failed with a log line that says what it is
+// now, and the other rows run. A batch of such rows only ends at once.
 TEST_F(BatchTest, ARowThatIsNoRegularFileAnyMoreIsBookedAsFailedNotRun) {
-  const std::string a = Input("a.wav", 1000, GoodRun()), b = Input("b.wav", 1000, GoodRun());
-  Add({a, b});
+  const std::string a = Input("a.wav", 1000, GoodRun()), b = Input("b.wav", 1000, GoodRun()),
+                    c = Input("c.wav", 1000, GoodRun());
+  Add({a, b, c});
   ASSERT_EQ(0, ::unlink(a.c_str()));
   ASSERT_EQ(0, ::mkfifo(a.c_str(), 0644));
+  ASSERT_EQ(0, ::unlink(c.c_str()));
+  ASSERT_EQ(0, ::mkdir(c.c_str(), 0755));
   Answer({"&No"});
   ClickEncode();
   EXPECT_EQ(BatchFinished, GlobalVars.BatchState);
   EXPECT_EQ((std::vector<std::string>{"-b | 128 | -m | j | " + b + " | " + In + "b.mp3"}), Runs());
-  EXPECT_EQ((std::vector<std::string>{"a.wav"}), Rows());
+  EXPECT_EQ((std::vector<std::string>{"a.wav", "c.wav"}), Rows());
   const std::vector<std::string> log = GlobalVars.LogLines.Lines();
-  ASSERT_FALSE(log.empty());
-  EXPECT_EQ("\"" + a + "\" is no longer a regular file and was not run.", log.front());
-  EXPECT_EQ(1, GlobalVars.FailedFiles);
+  for (const std::string& row : {a, c})
+    EXPECT_NE(log.end(), std::find(log.begin(), log.end(),
+                                   "\"" + row + "\" is no longer a regular file and was not run."))
+        << row;
+  EXPECT_EQ(2, GlobalVars.FailedFiles);
   ASSERT_EQ(1u, Shown.size());
 
   ::unlink(RunLog.c_str());

@@ -141,7 +141,7 @@ TEST_F(FileSources, APostedSaveReportsItsFailure) {
   ASSERT_EQ(mkdir(ListFile().c_str(), 0755), 0);
   Form->PostMessage(WM_SAVELIST);
   PumpFor(20);
-  EXPECT_EQ(Errors, std::vector<std::string>{"Cannot create file " + ListFile()});
+  EXPECT_EQ(TakeErrors(), std::vector<std::string>{"Cannot create file " + ListFile()});
 }
 
 // ---- Side files that are no regular files ----

@@ -83,9 +83,9 @@ TEST_F(BatchDecoder, AnOutDirThatIsAFileIsNamedAndTheBatchStaysIdle) {
   GlobalVars.OutDir = Root + "plain/";
   Add({Input("song.mp3", 1000, GoodDecode())});
   ClickEncode();
-  ASSERT_EQ(1u, Errors.size());
-  EXPECT_EQ("The output folder \"" + Root + "plain/\" cannot be created: a file of that name is in the way.",
-            Errors[0]);
+  EXPECT_EQ(std::vector<std::string>{"The output folder \"" + Root +
+                                     "plain/\" cannot be created: a file of that name is in the way."},
+            TakeErrors());
   EXPECT_EQ(BatchNotStarted, GlobalVars.BatchState);
   EXPECT_TRUE(Runs().empty());
 }
