@@ -75,13 +75,6 @@ class TFormMain : public QWidget {
   // Emitted once the window has closed for good: the program block ends its loop then.
   Q_SIGNAL void Closed();
 
-  // Called by FormCreate before the settings file is read: the codec path and the start
-  // values of the settings.
-  // Each program has its own (encoder/Main.cpp, decoder/Main.cpp).
-  void SetCodecPathAndDefaults();
-  // Left edge of LabelBatchRemaining, which differs between the two programs (variant).
-  static const int LabelBatchRemainingLeft;
-
   // The components, in the client area's coordinates (452 x 261 as designed).
   class TSeSkinEngine* SeSkinEngine1 = nullptr;
   class TSeSkinForm* SeSkinForm1 = nullptr;
@@ -246,15 +239,13 @@ class TFormMain : public QWidget {
   void ReportSkippedSideFiles();
   // ===== end FileSources.cpp =====
 
-  // ===== Batch.cpp (shared) and encoder/Batch.cpp, decoder/Batch.cpp (variants) =====
+  // ===== Batch.cpp: the batch both programs run (their own steps: the variants below) =====
   void ActionDecodeExecute();
   bool CheckEncoderExists();
   bool CheckOutDirAbsolute();  // a relative output folder of the settings is refused
   bool CheckInputOutputDiffer(const std::string& Ext);
   bool CheckOverwrite(const std::string& Ext);
   void EncodeFiles();
-  bool StartNextFile();                        // variant
-  void RedirectorTerminated(QObject* Sender);  // variant
   void WMNextFile();
   void WMStartFile();
   void ActionCancelExecute();
@@ -262,7 +253,6 @@ class TFormMain : public QWidget {
   void btnCancelClick();
 
   // Steps both programs' variants share (Batch.cpp).
-  const std::string& CodecPath() const;    // variant: EncoderPath or DecoderPath
   std::string RowFullPath(int Row) const;  // Path column + caption
   // The checks' output path: OutDir when it names an existing folder, else InputFolder.
   std::string CheckOutputPath(const std::string& InputFolder, const std::string& Name,
@@ -285,13 +275,10 @@ class TFormMain : public QWidget {
   void EndOfRunFailed(const std::exception& E);  // a booking that raised ends the batch
   void StartPostedFile();                        // WM_NEXTFILE, WM_STARTFILE
   void DeleteStoppedOutput();                    // a run the user stopped leaves no cut output
-  void LogSummaryLine();                         // the statistics line of a done file (variant: encoder's)
 
   // Row 0 may run and Output is its output path; rows that may not are refused on the way.
   // False when no row is left to run.
   bool TakeRunnableRow(std::string& Output);
-  // Why the source of row 0 may not run (a log line), or empty. Variant.
-  std::string SourceRefusal(const std::string& Source) const;
   // Books row 0 as failed without running it, with Line in the log.
   void RefuseRow(const std::string& Line);
   // Whether Output is a file that a done run of this batch wrote.
@@ -309,11 +296,27 @@ class TFormMain : public QWidget {
   std::vector<TFileStamp> FWrittenInBatch;  // outputs of the done runs of this batch
   // ===== end Batch =====
 
-  // ===== encoder/OutputParser.cpp, decoder/OutputParser.cpp (variant) =====
-  void RedirectorOutput(QObject* Sender, const char* Buffer, uint32_t Size);  // variant
-  void ProgressLine(std::string_view L, int ChunkLineCount);                  // one line after the header
+  // ===== The variants: each program's own, in encoder/ (Lorvane) and decoder/ (Dremmit) =====
+  // Both programs define each of these under the same name; a program links the front end
+  // with one of them (see frontend/CMakeLists.txt).
+  // Main.cpp: called by FormCreate before the settings file is read, the codec path and the
+  // start values of the settings.
+  void SetCodecPathAndDefaults();
+  static const int LabelBatchRemainingLeft;  // left edge of LabelBatchRemaining
+  // Batch.cpp: the start of a file and the end-of-run booking.
+  bool StartNextFile();
+  void RedirectorTerminated(QObject* Sender);
+  const std::string& CodecPath() const;  // EncoderPath or DecoderPath
+  // Why the source of row 0 may not run (a log line), or empty.
+  std::string SourceRefusal(const std::string& Source) const;
+  // The statistics line of a done file (the encoder's; the decoder's logs nothing).
+  void LogSummaryLine();
+  // OutputParser.cpp: the parser of the codec's console output.
+  void RedirectorOutput(QObject* Sender, const char* Buffer, uint32_t Size);
+  void ProgressLine(std::string_view L, int ChunkLineCount);  // one line after the header
+  // ===== end variants =====
 
-  // Shared by both parsers (Batch.cpp).
+  // ===== Batch.cpp: the steps both output parsers share =====
   static bool IsBlankLine(std::string_view Line);  // skipped by both parsers
   void ShowWorkingLabel();                         // "Working on file %d of %d: ..."
   void UpdateBatchFigures();                       // DoneBytes, BatchPercent, the gauge
@@ -326,7 +329,7 @@ class TFormMain : public QWidget {
     int32_t Percent = -1;
     std::string Tip;
   } FTrayProgress;
-  // ===== end parser =====
+  // ===== end the parsers' shared steps =====
 
   // ===== Options (options.cpp) =====
   // Shows the options dialog centred on this window; stores and saves only after OK.
