@@ -75,19 +75,27 @@ endfunction()
 # layer's own sources are. The test LayerIncludes builds them and expects each to fail on the
 # other layer's header (cmake/CheckLayerIncludes.cmake). Sets <var> to the probes, as
 # <target>:<header that must not be found>.
+# A header of the layer, or one of its sources when it has none (a variant).
+function(layer_file var layer)
+  file(GLOB files RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${layer}/*.h)
+  if(NOT files)
+    file(GLOB files RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${layer}/*.cpp)
+  endif()
+  list(GET files 0 first)
+  set(${var} ${first} PARENT_SCOPE)
+endfunction()
+
 function(add_layer_probes var)
   get_property(layers GLOBAL PROPERTY LAYERS)
   set(probes)
   foreach(layer ${layers})
     get_property(closure GLOBAL PROPERTY LAYER_CLOSURE_${layer})
-    file(GLOB own RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${layer}/*.h)
-    list(GET own 0 own)
+    layer_file(own ${layer})
     foreach(other ${layers})
       if(other IN_LIST closure)
         continue()
       endif()
-      file(GLOB foreign RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${other}/*.h)
-      list(GET foreign 0 foreign)
+      layer_file(foreign ${other})
       set(name layer_probe_${layer}_${other})
       set(src ${CMAKE_BINARY_DIR}/layer-probes/${name}.cpp)
       file(CONFIGURE OUTPUT ${src} CONTENT
