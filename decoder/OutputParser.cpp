@@ -9,14 +9,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "decoder/DecoderRun.h"
 #include "frontend/globals.h"
 #include "frontend/main.h"
 #include "platform/SysUtils.h"
 #include "runner/Redirect.h"
-
-bool StreamDamaged = false;
-TFrameCounter FrameCounter;
 
 namespace {
 
@@ -25,7 +21,6 @@ constexpr std::string_view kDamagedStream = "bitstream problem:";
 // The codec's own words when it skips damaged bytes. It writes them after backspaces that
 // erase its last counter line, so they are looked for anywhere in a line.
 constexpr std::string_view kCodecResyncing = "hip: bitstream problem, resyncing skipping ";
-constexpr std::string_view kKbps = " kbps";
 constexpr std::string_view kProgressHeader = "Frame# ";
 constexpr std::string_view kOutputLine = "output: ";
 constexpr std::string_view kInputLine = "input: ";
@@ -55,27 +50,6 @@ int64_t Pos(std::string_view L, char C) {
   return P == std::string_view::npos ? 0 : static_cast<int64_t>(P) + 1;
 }
 
-// The bitrate that a counter line shows before " kbps", 0 when it shows none.
-int32_t LineKbps(std::string_view L) {
-  const size_t End = L.find(kKbps);
-  if (End == std::string_view::npos) return 0;
-  const std::string_view Before = L.substr(0, End);
-  const size_t Blank = Before.rfind(' ');
-  return DecimalOrZero(Before.substr(Blank == std::string_view::npos ? 0 : Blank + 1));
-}
-
-// Keeps the highest counter of the run: a line cut in two by the pipe shows less, never more.
-void NoteCounter(int32_t Frame, int32_t Total, int32_t Kbps) {
-  if (Total <= 0) return;
-  FrameCounter.Frame = std::max(FrameCounter.Frame, Frame);
-  FrameCounter.Total = std::max(FrameCounter.Total, Total);
-  if (Kbps <= 0) return;
-  if (FrameCounter.Kbps == 0)
-    FrameCounter.Kbps = Kbps;
-  else if (Kbps != FrameCounter.Kbps)
-    FrameCounter.KbpsVaried = true;
-}
-
 // The samples a "skipping initial N samples" or "skipping final N samples" line names, else 0.
 // Like the damage words they may follow backspaces on a counter's line.
 int64_t SkippedSamplesOf(std::string_view L) {
@@ -98,10 +72,10 @@ void TFormMain::RedirectorOutput(QObject*, const char* Buffer, uint32_t Size) {
     if (IsBlankLine(Line)) return;
     if (Line.starts_with(kDamagedStream) || Line.find(kCodecResyncing) != std::string_view::npos) {
       // The end of the run is reported later, after the output still in the pipes.
-      if (!StreamDamaged && FRedirector->Active()) FRedirector->Terminate(0);
-      StreamDamaged = true;
+      if (!FRun.Damaged && FRedirector->Active()) FRedirector->Terminate(0);
+      FRun.Damaged = true;
     }
-    FrameCounter.SkippedSamples += SkippedSamplesOf(Line);
+    FRun.SkippedSamples += SkippedSamplesOf(Line);
     if (GlobalVars.HeaderSeen) {
       ProgressLine(Line, 0);
     } else if (Line.starts_with(kProgressHeader)) {
@@ -128,7 +102,8 @@ void TFormMain::ProgressLine(std::string_view L, int) {
   }
   const int32_t C = DecimalOrZero(Current);
   const int32_t T = DecimalOrZero(Total);
-  NoteCounter(C, T, LineKbps(L));
+  // The highest counter of the run: a line cut in two by the pipe shows less, never more.
+  if (T > 0) FRun.CodecFrames = std::max<int64_t>(FRun.CodecFrames, C);
   // The file's percent: c * 100 is a 32-bit product and wraps as such; an exact half rounds to even.
   if (T > 0) {
     const auto Scaled = static_cast<int32_t>(static_cast<uint32_t>(C) * 100u);

@@ -44,15 +44,25 @@ const char* const SOutputIsASourceRun =
 const char* const SSourceChanged =
     "The source \"%s\" was not deleted: it was replaced or changed while it was decoded.";
 const char* const SMp3Cut = "";
-const char* const SMp3TooFewFrames = "";
 const char* const SWaveHeaderBroken = "The WAV file \"%s\" has no valid header.";
 const char* const SWaveSizeDisagrees =
     "The WAV file \"%s\" is cut: it holds %d bytes, its header announces %d (is the disk full?).";
-const char* const SWaveTooFewSamples =
-    "The WAV file \"%s\" is cut: it holds %d samples, too few for the %d frames decoded (is the disk full?).";
-const char* const SWaveTooFewForSource =
-    "The WAV file \"%s\" holds %d samples, too few for the %d bytes of audio of its source: is the source an MP3 "
-    "file?";
-const char* const SWaveNoAudio = "The WAV file \"%s\" holds no audio.";
+const char* const SWaveLonger = "The WAV file \"%s\" holds %d bytes, more than the %d its header announces.";
 const char* const SStreamDamagedLine = "The codec reported damaged bytes in the stream.";
-const char* const SDecodeEndedShort = "The decode ended after %d of the stream's %d frames.";
+const char* const SOutputNoStream = "The output \"%s\" is no WAV file.";
+const char* const SOutputShortOfCodec =
+    "The WAV file \"%s\" is cut: it holds %d samples, too few for the %d frames decoded (is the disk full?).";
+const char* const SOutputShortOfSource = "The WAV file \"%s\" is cut: it plays %s, its source %s.";
+const char* const SOutputShortOfBytes =
+    "The WAV file \"%s\" plays %s, too little for its source, whose bytes play %s at the least: is the source "
+    "an MP3 file?";
+const char* const SSourceNotWhole =
+    "The source \"%s\" was not deleted: its frames do not chain from its tags to its end, so the WAV file "
+    "cannot be shown to hold all of its audio.";
+const char* const SOutputNotOnDisk =
+    "The source \"%s\" was not deleted: its output \"%s\" could not be written through to the disk (%s).";
+const char* const SOutputNotRegularRun =
+    "\"%s\" was not decoded: its output \"%s\" is not a regular file (a folder, pipe or device stands in its "
+    "place).";
+const char* const SStoppedOutputDeleted =
+    "The output \"%s\" of the stopped run held only part of the audio and was deleted.";

@@ -1,14 +1,13 @@
 // The encoder program's start of a file and its end-of-run booking. The steps they share
 // with the decoder program live in frontend/Batch.cpp.
 #include <cstring>
-#include <exception>
 #include <fstream>
 #include <string>
 
 #include <sys/stat.h>
 
 #include "encoder/EncoderOptions.h"
-#include "frontend/Mp3Frames.h"
+#include "frontend/RunVerdict.h"
 #include "frontend/ResStr.h"
 #include "frontend/globals.h"
 #include "frontend/main.h"
@@ -49,7 +48,6 @@ bool TFormMain::StartNextFile() {
   GlobalVars.HeaderSeen = false;
   GlobalVars.InStatistics = false;
   GlobalVars.CurrentFailed = false;
-  FEncodedFrames = 0;
   LaunchRun(Output);
   return true;
 }
@@ -68,34 +66,8 @@ void TFormMain::LogSummaryLine() {
     GlobalVars.LogLines.Add(Format(SStatisticsLine, A, C, B, D));
 }
 
-std::string TFormMain::RunDefect() const {
-  // The codec can end well with a cut MP3 when the disk is full: its last frame is cut, or
-  // fewer frames are in the file than its last progress line counted. An output that does not
-  // begin with a frame cannot be judged here.
-  const TMp3Walk Walk = WalkMp3Frames(FRunOutput);
-  if (!Walk.Judged) return {};
-  if (!Walk.Complete) return Format(SMp3Cut, FRunOutput, Walk.EndOfFrames, Walk.Bytes);
-  if (Walk.Frames < FEncodedFrames) return Format(SMp3TooFewFrames, FRunOutput, Walk.Frames, FEncodedFrames);
-  return {};
-}
+TAudio ReadSourceAudio(const std::string& FileName) { return WaveAudio(FileName); }
 
-void TFormMain::RedirectorTerminated(QObject*) {
-  try {
-    // Stopped by the user: nothing is booked.
-    if (GlobalVars.BatchState == BatchStopNow) return;
-    JudgeRun();
-    if (!GlobalVars.CurrentFailed) {
-      RemoveDoneRow(GlobalVars.DeleteSource);
-      LogSummaryLine();
-      CountDoneFile();
-    } else {
-      BookFailedFile();
-    }
-    if (BatchFinishTest())
-      FinishBatch();
-    else
-      NextFileStep(WM_NEXTFILE);
-  } catch (const std::exception& E) {
-    EndOfRunFailed(E);
-  }
-}
+TAudio ReadOutputAudio(const std::string& FileName) { return Mp3Audio(FileName); }
+
+void TFormMain::RedirectorTerminated(QObject*) { BookRun(WM_NEXTFILE); }

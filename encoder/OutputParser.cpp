@@ -80,5 +80,5 @@ void TFormMain::ProgressLine(std::string_view L, int ChunkLineCount) {
   // The last one gives the log's summary line once the file is done.
   GlobalVars.LastProgressLine.assign(L);
   // The most frames counted, against which the output is measured at the end.
-  FEncodedFrames = std::max(FEncodedFrames, EncodedFramesOf(L));
+  FRun.CodecFrames = std::max(FRun.CodecFrames, EncodedFramesOf(L));
 }

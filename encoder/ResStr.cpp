@@ -44,12 +44,24 @@ const char* const SSourceChanged =
     "The source \"%s\" was not deleted: it was replaced or changed while it was encoded.";
 const char* const SMp3Cut =
     "The MP3 file \"%s\" is cut: its frames end after %d of its %d bytes (is the disk full?).";
-const char* const SMp3TooFewFrames =
-    "The MP3 file \"%s\" is cut: it holds %d frames, the codec encoded %d (is the disk full?).";
 const char* const SWaveHeaderBroken = "";
 const char* const SWaveSizeDisagrees = "";
-const char* const SWaveTooFewSamples = "";
-const char* const SWaveTooFewForSource = "";
-const char* const SWaveNoAudio = "";
+const char* const SWaveLonger = "";
 const char* const SStreamDamagedLine = "";
-const char* const SDecodeEndedShort = "";
+const char* const SOutputNoStream = "The output \"%s\" is no MP3 stream.";
+const char* const SOutputShortOfCodec =
+    "The MP3 file \"%s\" is cut: it holds %d frames, the codec encoded %d (is the disk full?).";
+const char* const SOutputShortOfSource = "The MP3 file \"%s\" is cut: it plays %s, its source %s.";
+const char* const SOutputShortOfBytes =
+    "The MP3 file \"%s\" plays %s, but the bytes of its source hold up to %s: its header announces less than "
+    "it holds.";
+const char* const SSourceNotWhole =
+    "The source \"%s\" was not deleted: its chunks do not account for its bytes, so the MP3 file cannot be "
+    "shown to hold all of its audio.";
+const char* const SOutputNotOnDisk =
+    "The source \"%s\" was not deleted: its output \"%s\" could not be written through to the disk (%s).";
+const char* const SOutputNotRegularRun =
+    "\"%s\" was not encoded: its output \"%s\" is not a regular file (a folder, pipe or device stands in its "
+    "place).";
+const char* const SStoppedOutputDeleted =
+    "The output \"%s\" of the stopped run held only part of the audio and was deleted.";

@@ -198,8 +198,13 @@ void TFormMain::EncodeFiles() {
   // the user's commands, the timer.
   while (GlobalVars.BatchState != BatchStopNow && GlobalVars.BatchState != BatchFinished)
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  // Stopped while a file ran: its end notice finds BatchStopNow and books nothing.
-  if (FRedirector->Active()) FRedirector->Terminate(0);
+  // Stopped while a file ran: its end notice finds BatchStopNow and books nothing. The cut
+  // output goes now, so that the log below tells of it; the end notice looks again, for an
+  // output the dying codec made last.
+  if (FRedirector->Active()) {
+    FRedirector->Terminate(0);
+    DeleteStoppedOutput();
+  }
   // The error question and the log window: with failures the log is written once the user has
   // viewed it (declining keeps the previous batch's file); without, it is written and the
   // program closes when so set.
@@ -212,8 +217,8 @@ void TFormMain::EncodeFiles() {
       SaveBatchLog();
     }
   } else {
-    SaveBatchLog();
-    if (CheckBoxCloseApp->isChecked() && GlobalVars.BatchState == BatchFinished) close();
+    // A log that was not saved keeps the program open, so its message is seen.
+    if (SaveBatchLog() && CheckBoxCloseApp->isChecked() && GlobalVars.BatchState == BatchFinished) close();
   }
 }
 
@@ -250,6 +255,11 @@ bool TFormMain::TakeRunnableRow(std::string& Output) {
       continue;
     }
     Output = RunOutputFolder(0) + ChangeFileExt(ListViewFiles->Caption(0), SOutputExt);
+    // The codec would wait on a pipe or a device for ever, and write into a folder nothing.
+    if (!IsRegularOrAbsent(Output)) {
+      RefuseRow(Format(SOutputNotRegularRun, RowFullPath(0), Output));
+      continue;
+    }
     // A second run on that output would destroy the audio of the first.
     if (OutputWrittenInBatch(Output)) {
       RefuseRow(Format(SOutputTaken, RowFullPath(0), Output));
@@ -298,13 +308,6 @@ std::string TFormMain::SourceAtOutput(const std::string& Output) {
   return {};
 }
 
-bool TFormMain::RunWroteOutput() const {
-  // An old output that the run left as it was is not the run's work: the codec may end well
-  // without writing a byte.
-  const TFileStamp After = FileStamp(FRunOutput);
-  return After.Exists && After.Size > 0 && !(FRunOutputBefore.Exists && After == FRunOutputBefore);
-}
-
 bool TFormMain::FailedInBatch(int Row) const {
   return std::find(FFailedInBatch.begin(), FFailedInBatch.end(), RowFullPath(Row)) != FFailedInBatch.end();
 }
@@ -331,45 +334,83 @@ std::string TFormMain::CodecCommandLine(const std::string& Codec, const std::str
 }
 
 void TFormMain::LaunchRun(const std::string& Output) {
-  FRunOutputBefore = FileStamp(Output);
+  FRun = TRunRecord();
+  FRun.Source = RowFullPath(0);
+  FRun.Output = Output;
+  FRun.OutputBefore = FileStamp(Output);
   // The source is deleted after the run only if it is still this very file.
-  FRunSource = FileStamp(RowFullPath(0));
+  FRun.SourceStamp = FileStamp(FRun.Source);
   FRedirector->Execute();
   GlobalVars.CurrentFile = RowFullPath(0);
   GlobalVars.CurrentName = ListViewFiles->Caption(0);
   GlobalVars.CurrentSize = ListViewFiles->Data(0)->Size;
-  FRunOutput = Output;
+  // Read while the codec runs: the length its output must reach. A source changed since its
+  // stamp is not deleted, so what is read here is what the stamp names or nothing goes.
+  FRun.SourceAudio = ReadSourceAudio(FRun.Source);
 }
 
 // ---- The end of a run: shared steps ---------------------------------------------------------
 
+void TFormMain::BookRun(int NextFileMsg) {
+  try {
+    // Stopped by the user: nothing is booked, and no cut output is left under a finished name.
+    if (GlobalVars.BatchState == BatchStopNow) {
+      DeleteStoppedOutput();
+      return;
+    }
+    JudgeRun();
+    if (!GlobalVars.CurrentFailed) {
+      RemoveDoneRow(GlobalVars.DeleteSource);
+      LogSummaryLine();
+      CountDoneFile();
+    } else {
+      BookFailedFile();
+    }
+    if (BatchFinishTest())
+      FinishBatch();
+    else
+      NextFileStep(NextFileMsg);
+  } catch (const std::exception& E) {
+    EndOfRunFailed(E);
+  }
+}
+
 void TFormMain::JudgeRun() {
-  // A run that never showed the progress header did not encode the file. Neither did one
-  // whose codec failed, died of a signal we did not send, or wrote no output: its source must
-  // not be deleted.
-  const TProcessExitStatus& Status = FRedirector->ExitStatus();
-  // A status that could not be read proves nothing: the run counts as failed.
-  if (Status.Unknown) GlobalVars.LogLines.Add(Format(SExitStatusUnknown, GlobalVars.CurrentFile));
-  const bool StatusFailed = Status.Unknown || Status.Aborted ||
-                            (Status.Exited ? Status.ExitCode != 0 : !Status.KilledByUs);
-  FRunFailure.clear();
-  if (!GlobalVars.HeaderSeen || StatusFailed || !RunWroteOutput()) GlobalVars.CurrentFailed = true;
-  // A codec that ends well can still leave a cut output (a full disk) or a damaged stream.
-  else if (FRunFailure = RunDefect(); !FRunFailure.empty())
-    GlobalVars.CurrentFailed = true;
+  FRun.Exit = FRedirector->ExitStatus();
+  FRun.HeaderSeen = GlobalVars.HeaderSeen;
+  FRun.OutputAfter = FileStamp(FRun.Output);
+  FRun.OutputAudio = ReadOutputAudio(FRun.Output);
+  FRunVerdict = JudgeRunRecord(FRun);
+  GlobalVars.CurrentFailed = FRunVerdict.Outcome == TRunOutcome::Failed;
 }
 
 void TFormMain::RemoveDoneRow(bool DeleteSourceFile) {
   // The output now holds this source's audio: no later run of the batch may write over it.
-  FWrittenInBatch.push_back(FileStamp(FRunOutput));
-  // A file put in the source's place during the run (or changed in it) is not the one encoded.
+  FWrittenInBatch.push_back(FRun.OutputAfter);
   if (DeleteSourceFile) {
-    if (SameFileUnchanged(FRunSource, FileStamp(GlobalVars.CurrentFile)))
-      std::remove(GlobalVars.CurrentFile.c_str());
-    else if (GetFileSizeByName(GlobalVars.CurrentFile) >= 0)
-      GlobalVars.LogLines.Add(Format(SSourceChanged, GlobalVars.CurrentFile));
+    // A file put in the source's place during the run (or changed in it) is not the one encoded;
+    // and a source goes only once its output is on the disk.
+    std::string Kept;
+    if (FRunVerdict.Outcome == TRunOutcome::DoneSourceKept)
+      Kept = FRunVerdict.Line;
+    else if (!SameFileUnchanged(FRun.SourceStamp, FileStamp(GlobalVars.CurrentFile)))
+      Kept = GetFileSizeByName(GlobalVars.CurrentFile) >= 0 ? Format(SSourceChanged, GlobalVars.CurrentFile)
+                                                            : "";
+    else
+      Kept = OutputOnDisk(FRun);
+    if (Kept.empty() && FileExists(GlobalVars.CurrentFile)) std::remove(GlobalVars.CurrentFile.c_str());
+    if (!Kept.empty()) GlobalVars.LogLines.Add(Kept);
   }
   RemoveDoneFile(GlobalVars.CurrentFile);
+}
+
+void TFormMain::DeleteStoppedOutput() {
+  // Only what this run wrote: not an old output it never touched, nor a listed source.
+  const TFileStamp Now = FileStamp(FRun.Output);
+  if (!Now.Exists || (FRun.OutputBefore.Exists && Now == FRun.OutputBefore)) return;
+  if (SameFile(Now, FRun.SourceStamp) || !SourceAtOutput(FRun.Output).empty()) return;
+  if (std::remove(FRun.Output.c_str()) == 0)
+    GlobalVars.LogLines.Add(Format(SStoppedOutputDeleted, FRun.Output));
 }
 
 void TFormMain::CountDoneFile() {
@@ -388,7 +429,7 @@ void TFormMain::BookFailedFile() {
   DeleteIfEmpty(CheckOutputPath(ExtractFilePath(GlobalVars.CurrentFile),
                                 ExtractFileName(GlobalVars.CurrentFile), SOutputExt));
   GlobalVars.LogLines.Add(Format(SFileFailed, GlobalVars.CurrentFile));
-  if (!FRunFailure.empty()) GlobalVars.LogLines.Add(FRunFailure);
+  if (!FRunVerdict.Line.empty()) GlobalVars.LogLines.Add(FRunVerdict.Line);
 }
 
 bool TFormMain::BatchFinishTest() const {

@@ -271,7 +271,13 @@ class TListFileLock {
  public:
   explicit TListFileLock(const std::string& FileName)
       : FFd(open(ExtractFilePath(FileName).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    while (FFd >= 0 && flock(FFd, LOCK_EX) != 0 && errno == EINTR) {
+    int rc = FFd < 0 ? -1 : 0;
+    while (FFd >= 0 && (rc = flock(FFd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (rc != 0) {
+      FError = errno;
+      if (FFd >= 0) close(FFd);
+      FFd = -1;
     }
   }
   ~TListFileLock() {
@@ -279,12 +285,47 @@ class TListFileLock {
   }
   TListFileLock(const TListFileLock&) = delete;
   TListFileLock& operator=(const TListFileLock&) = delete;
+  bool Held() const { return FFd >= 0; }
+  int Error() const { return FError; }
 
  private:
   int FFd;
+  int FError = 0;
 };
 
+// The mark is a shared lock of the folder's first byte, of the open folder itself (not of the
+// process), so every window and every process has its own.
+struct flock MarkRange(short Type) {
+  struct flock range {};
+  range.l_type = Type;
+  range.l_whence = SEEK_SET;
+  range.l_start = 0;
+  range.l_len = 1;
+  return range;
+}
+
 }  // namespace
+
+TFormMain::TInstanceMark::~TInstanceMark() {
+  if (FFd >= 0) ::close(FFd);
+}
+
+void TFormMain::TInstanceMark::Take(const std::string& Folder) {
+  if (FFd >= 0) return;
+  FFd = open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  struct flock mark = MarkRange(F_RDLCK);
+  if (FFd >= 0 && fcntl(FFd, F_OFD_SETLK, &mark) != 0) {
+    ::close(FFd);
+    FFd = -1;
+  }
+}
+
+bool TFormMain::TInstanceMark::OthersRunning() const {
+  if (FFd < 0) return true;
+  // A write lock would conflict with every mark but our own.
+  struct flock probe = MarkRange(F_WRLCK);
+  return fcntl(FFd, F_OFD_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
+}
 
 bool TFormMain::ListsLine(std::string_view Line) const {
   // As AddFile takes the name: a relative one behind the current folder.
@@ -292,19 +333,26 @@ bool TFormMain::ListsLine(std::string_view Line) const {
   return ListViewFiles->HasRow(ExtractFileName(path), ExtractFilePath(path));
 }
 
-void TFormMain::TakeListLinesOfOthers(const std::string& FileName) {
-  // The file changed since we last read or wrote it: another instance saved its rows. Its
-  // lines that are not ours and that we did not drop ourselves are its rows; they stay.
-  std::string data;
-  int err = 0;
-  FListLinesOfOthers.clear();
-  if (!TryReadFile(FileName, data, err)) return;
+void TFormMain::KeepListLinesOfOthers(std::string_view Text) {
   std::unordered_set<std::string> seen;
-  ForEachLine(WithoutByteOrderMark(data), [&](std::string_view Line) {
+  FListLinesOfOthers.clear();
+  ForEachLine(WithoutByteOrderMark(Text), [&](std::string_view Line) {
     std::string line(Line);
     if (line.empty() || FListLinesDropped.count(line) > 0 || !seen.insert(line).second) return;
     if (!ListsLine(line)) FListLinesOfOthers.push_back(line);
   });
+}
+
+void TFormMain::TakeListLinesOfOthers(const std::string& FileName) {
+  // The file changed since we last read or wrote it: another instance saved its rows. Its
+  // lines that are not ours and that we did not drop ourselves are its rows; they stay. A file
+  // that cannot be read may hold them: it is not written over. No file, or a folder, pipe or
+  // device in its place (which the write then refuses), holds none.
+  std::string data;
+  int err = 0;
+  if (!TryReadFile(FileName, data, err) && err != ENOENT && err != EISDIR && err != ENODEV)
+    throw EInOutError(Format(SListFileNotRead, FileName, InOutErrorMessage(err)), err);
+  KeepListLinesOfOthers(data);
 }
 
 void TFormMain::SaveFileList() {
@@ -317,6 +365,9 @@ void TFormMain::SaveFileList() {
   FListSavedGeneration = UINT64_MAX;
   {
     const TListFileLock Lock(FileName);
+    // Unlocked, another instance's save could come between our reading and our writing.
+    if (!Lock.Held())
+      throw EInOutError(Format(SListFileNotLocked, FileName, InOutErrorMessage(Lock.Error())), Lock.Error());
     if (FileStamp(FileName) != FListSavedStamp) TakeListLinesOfOthers(FileName);
     if (FListLinesOfOthers.empty()) {
       SaveTextToFile(FileName, ListFileImage());
@@ -356,16 +407,25 @@ void TFormMain::LoadListedFiles() {
   const TIniFile ini(IniFileName());
   TUpdateBracket bracket(ListViewFiles);
   const std::string listFile = ListFileName();
-  // The list file as it stands now is what the first save replaces: its lines that do not
-  // become rows (all of them after "-C") are dropped then.
-  std::string listText;
-  FListSavedStamp = FListFileSkipped ? TFileStamp() : FileStamp(listFile);
   const bool clipboard = UpperCase(ParamStr(1)) == "-C";
-  if (FListSavedStamp.Exists) {
-    int err = 0;
-    bool openFailed = false;
-    if (!TryReadFile(listFile, listText, err, &openFailed) && !clipboard)
-      throw EInOutError(openFailed ? Format(SFOpenError, listFile) : std::string(SReadError), err);
+  FListLinesOfOthers.clear();
+  // The list file as it stands now is what the first save replaces. Read under the save lock
+  // (where it can be had), so no save of another instance comes between the look at the
+  // running instances and the reading.
+  std::string listText;
+  int err = 0;
+  bool readFailed = false, openFailed = false, othersRunning = false;
+  if (FListFileSkipped) {
+    FListSavedStamp = TFileStamp();
+  } else {
+    FInstanceMark.Take(ExtractFilePath(listFile));
+    const TListFileLock Lock(listFile);
+    othersRunning = FInstanceMark.OthersRunning();
+    FListSavedStamp = FileStamp(listFile);
+    readFailed = FListSavedStamp.Exists && !TryReadFile(listFile, listText, err, &openFailed);
+    // What could not be read may be a running instance's rows: the first save reads it again,
+    // and does not write over it while it cannot be read.
+    if (readFailed && othersRunning) FListSavedStamp = TFileStamp();
   }
   const auto dropUnlisted = [this](std::string_view text) {
     ForEachLine(WithoutByteOrderMark(text), [this](std::string_view line) {
@@ -373,8 +433,13 @@ void TFormMain::LoadListedFiles() {
     });
   };
   if (clipboard) {
-    dropUnlisted(listText);
     AddClipboardFiles(this);
+    // The lines that do not become rows are a list whose run has ended, dropped by the first
+    // save, or a running instance's rows, which stay.
+    if (othersRunning)
+      KeepListLinesOfOthers(listText);
+    else
+      dropUnlisted(listText);
     return;
   }
 
@@ -387,6 +452,9 @@ void TFormMain::LoadListedFiles() {
   }
   for (const std::string& path : NumberedValues(pairs, "", count)) AddFile(path);
 
+  // The rows of the legacy section stay when the list file cannot be read.
+  if (readFailed)
+    throw EInOutError(openFailed ? Format(SFOpenError, listFile) : std::string(SReadError), err);
   ForEachLine(WithoutByteOrderMark(listText), [this](std::string_view line) { AddFile(DecodeLineText(line)); });
   dropUnlisted(listText);
 }

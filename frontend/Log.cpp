@@ -13,13 +13,14 @@
 #include "frontend/globals.h"
 #include "platform/SysUtils.h"
 
-void SaveBatchLog() {
+bool SaveBatchLog() {
   const std::string FileName = LogFileName();
   if (!IsRegularOrAbsent(FileName)) {
     CustomMessageDlg(Format(SLogFileSkipped, FileName), SWarningCaption, mtWarning, mbOK);
-    return;
+    return false;
   }
   GlobalVars.LogLines.SaveToFile(FileName);
+  return true;
 }
 
 TFormLog::TFormLog(QWidget* owner, const std::string& caption)

@@ -9,8 +9,8 @@
 
 // Writes the batch log (GlobalVars.LogLines) to the log file, all or nothing. Something other
 // than a regular file at the log's name (a pipe would keep the program asleep) is left alone,
-// and a message says the log was not saved.
-void SaveBatchLog();
+// and a message says the log was not saved; false then. A failed write raises.
+bool SaveBatchLog();
 
 class QPlainTextEdit;
 class QPushButton;

@@ -59,6 +59,12 @@ const char* const SListFileSkipped =
 const char* const SLogFileSkipped =
     "The log file \"%s\" is not a regular file (a folder, pipe or device stands in its place): "
     "this batch's log was not saved.";
+const char* const SListFileNotLocked =
+    "The list was not saved: the folder of the list file \"%s\" cannot be locked (%s), and without "
+    "the lock the save could write over rows that another instance of the program saves at the same time.";
+const char* const SListFileNotRead =
+    "The list was not saved: the list file \"%s\" cannot be read (%s), and it may hold rows that "
+    "another instance of the program saved there.";
 const char* const SOutDirNotAbsolute =
     "The output folder \"%s\" of the settings is not a full path (one that begins with \"/\"), so the "
     "batch was not started. Choose the output folder in the options.";

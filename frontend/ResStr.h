@@ -122,24 +122,39 @@ extern const char* const SOutputIsASourceRun;
 extern const char* const SSourceChanged;
 // "The MP3 file \"%s\" is cut: its frames end after %d of its %d bytes (is the disk full?)." | encoder only
 extern const char* const SMp3Cut;
-// "The MP3 file \"%s\" is cut: it holds %d frames, the codec encoded %d (is the disk full?)." | encoder only
-extern const char* const SMp3TooFewFrames;
 // "The WAV file \"%s\" has no valid header." | decoder only (encoder: "")
 extern const char* const SWaveHeaderBroken;
 // "The WAV file \"%s\" is cut: it holds %d bytes, its header announces %d (is the disk full?)." | decoder only
 extern const char* const SWaveSizeDisagrees;
-// "The WAV file \"%s\" is cut: it holds %d samples, too few for the %d frames decoded (is the
-// disk full?)." | decoder only
-extern const char* const SWaveTooFewSamples;
-// "The WAV file \"%s\" holds %d samples, too few for the %d bytes of audio of its source: is the
-// source an MP3 file?" | decoder only
-extern const char* const SWaveTooFewForSource;
-// "The WAV file \"%s\" holds no audio." | decoder only
-extern const char* const SWaveNoAudio;
+// "The WAV file \"%s\" holds %d bytes, more than the %d its header announces." | decoder only
+extern const char* const SWaveLonger;
 // "The codec reported damaged bytes in the stream." | decoder only
 extern const char* const SStreamDamagedLine;
-// "The decode ended after %d of the stream's %d frames." | decoder only
-extern const char* const SDecodeEndedShort;
+
+// ---- The verdict on a run's output ---------------------------------------------------------
+// "The output \"%s\" is no MP3 stream." | "The output \"%s\" is no WAV file."
+extern const char* const SOutputNoStream;
+// "The MP3 file \"%s\" is cut: it holds %d frames, the codec encoded %d (is the disk full?)." |
+// "The WAV file \"%s\" is cut: it holds %d samples, too few for the %d frames decoded (is the disk full?)."
+extern const char* const SOutputShortOfCodec;
+// "The MP3 file \"%s\" is cut: it plays %s, its source %s." | "The WAV file \"%s\" ..."
+extern const char* const SOutputShortOfSource;
+// "The MP3 file \"%s\" plays %s, but the bytes of its source hold up to %s: its header announces
+// less than it holds." | "The WAV file \"%s\" plays %s, too little for its source, whose bytes
+// play %s at the least: is the source an MP3 file?"
+extern const char* const SOutputShortOfBytes;
+// "The source \"%s\" was not deleted: its chunks do not account for its bytes, so the MP3 file
+// cannot be shown to hold all of its audio." | "...: its frames do not chain from its tags to
+// its end, so the WAV file cannot be shown to hold all of its audio."
+extern const char* const SSourceNotWhole;
+// "The source \"%s\" was not deleted: its output \"%s\" could not be written through to the
+// disk (%s)." | same
+extern const char* const SOutputNotOnDisk;
+// "\"%s\" was not encoded: its output \"%s\" is not a regular file (a folder, pipe or device
+// stands in its place)." (log) | "...decoded..."
+extern const char* const SOutputNotRegularRun;
+// "The output \"%s\" of the stopped run held only part of the audio and was deleted." | same
+extern const char* const SStoppedOutputDeleted;
 // ---- Side files and settings written by hand --------------------------------------------
 // "The settings file \"%s\" is not a regular file (a folder, pipe or device stands in its
 // place). The program goes on with the settings it starts with and saves none." | same
@@ -150,6 +165,13 @@ extern const char* const SListFileSkipped;
 // "The log file \"%s\" is not a regular file (a folder, pipe or device stands in its place):
 // this batch's log was not saved." | same
 extern const char* const SLogFileSkipped;
+// "The list was not saved: the folder of the list file \"%s\" cannot be locked (%s), and
+// without the lock the save could write over rows that another instance of the program saves
+// at the same time." | same
+extern const char* const SListFileNotLocked;
+// "The list was not saved: the list file \"%s\" cannot be read (%s), and it may hold rows that
+// another instance of the program saved there." | same
+extern const char* const SListFileNotRead;
 // "The output folder \"%s\" of the settings is not a full path (one that begins with \"/\"),
 // so the batch was not started. Choose the output folder in the options." | same
 extern const char* const SOutDirNotAbsolute;

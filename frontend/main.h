@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "frontend/FileUtils.h"
+#include "frontend/RunVerdict.h"
 
 class QLabel;
 class QMenu;
@@ -73,13 +74,6 @@ class TFormMain : public QWidget {
   void dropEvent(class QDropEvent* e) override;
   // Emitted once the window has closed for good: the program block ends its loop then.
   Q_SIGNAL void Closed();
-
-  // Called by FormCreate before the settings file is read: the codec path and the start
-  // values of the settings.
-  // Each program has its own (encoder/Main.cpp, decoder/Main.cpp).
-  void SetCodecPathAndDefaults();
-  // Left edge of LabelBatchRemaining, which differs between the two programs (variant).
-  static const int LabelBatchRemainingLeft;
 
   // The components, in the client area's coordinates (452 x 261 as designed).
   class TSeSkinEngine* SeSkinEngine1 = nullptr;
@@ -219,22 +213,39 @@ class TFormMain : public QWidget {
   std::unordered_set<std::string> FListLinesDropped;  // stored lines, without their line end
   std::vector<std::string> FListLinesOfOthers;        // kept behind our rows, in the file's order
   void TakeListLinesOfOthers(const std::string& FileName);
-  bool ListsLine(std::string_view Line) const;  // a list file line names one of our rows
+  void KeepListLinesOfOthers(std::string_view Text);  // the lines of Text that are not ours nor dropped
+  bool ListsLine(std::string_view Line) const;        // a list file line names one of our rows
+  // Every running instance holds a shared mark on the list file's folder from its start on,
+  // so that a start with "-C" tells the rows of a running instance in the list file from the
+  // list of a run that has ended.
+  class TInstanceMark {
+   public:
+    TInstanceMark() = default;
+    ~TInstanceMark();
+    TInstanceMark(const TInstanceMark&) = delete;
+    TInstanceMark& operator=(const TInstanceMark&) = delete;
+    void Take(const std::string& Folder);  // once; a folder that takes no mark leaves none
+    // Another instance holds its mark, or it cannot be told (no mark of our own): the rows
+    // in the file may be a running instance's.
+    bool OthersRunning() const;
+
+   private:
+    int FFd = -1;
+  };
+  TInstanceMark FInstanceMark;
   // Something other than a regular file stood at the list file's name at start: the list is
   // neither read from it nor saved to it in this run.
   bool FListFileSkipped = false;
   void ReportSkippedSideFiles();
   // ===== end FileSources.cpp =====
 
-  // ===== Batch.cpp (shared) and encoder/Batch.cpp, decoder/Batch.cpp (variants) =====
+  // ===== Batch.cpp: the batch both programs run (their own steps: the variants below) =====
   void ActionDecodeExecute();
   bool CheckEncoderExists();
   bool CheckOutDirAbsolute();  // a relative output folder of the settings is refused
   bool CheckInputOutputDiffer(const std::string& Ext);
   bool CheckOverwrite(const std::string& Ext);
   void EncodeFiles();
-  bool StartNextFile();                        // variant
-  void RedirectorTerminated(QObject* Sender);  // variant
   void WMNextFile();
   void WMStartFile();
   void ActionCancelExecute();
@@ -242,7 +253,6 @@ class TFormMain : public QWidget {
   void btnCancelClick();
 
   // Steps both programs' variants share (Batch.cpp).
-  const std::string& CodecPath() const;    // variant: EncoderPath or DecoderPath
   std::string RowFullPath(int Row) const;  // Path column + caption
   // The checks' output path: OutDir when it names an existing folder, else InputFolder.
   std::string CheckOutputPath(const std::string& InputFolder, const std::string& Name,
@@ -253,9 +263,10 @@ class TFormMain : public QWidget {
   std::string RunOutputFolder(int Row);  // OutDir (created one level) or the row's folder
   static std::string CodecCommandLine(const std::string& Codec, const std::string& Switches,
                                       const std::string& Input, const std::string& Output);
-  void LaunchRun(const std::string& Output);     // starts the codec, notes the running file
-  void JudgeRun();                               // failed or not, by the codec's exit status and output
-  void RemoveDoneRow(bool DeleteSourceFile);     // the source deleted if asked, the row removed
+  void LaunchRun(const std::string& Output);     // starts the codec, notes the run's record
+  void BookRun(int NextFileMsg);                 // the end of a run, both programs' booking
+  void JudgeRun();                               // the verdict on the run that just ended
+  void RemoveDoneRow(bool DeleteSourceFile);     // the source deleted if asked and proven, the row removed
   void CountDoneFile();                          // after the last file: gauge empty, SCodingFinished
   void BookFailedFile();                         // counted, moved to the end, logged; empty output gone
   bool BatchFinishTest() const;                  // stop when done asked, or no runnable row left
@@ -263,42 +274,49 @@ class TFormMain : public QWidget {
   void NextFileStep(int Msg);                    // batch figures, then Msg posted while rows remain
   void EndOfRunFailed(const std::exception& E);  // a booking that raised ends the batch
   void StartPostedFile();                        // WM_NEXTFILE, WM_STARTFILE
-  void LogSummaryLine();                         // the statistics line of a done file (encoder)
+  void DeleteStoppedOutput();                    // a run the user stopped leaves no cut output
 
   // Row 0 may run and Output is its output path; rows that may not are refused on the way.
   // False when no row is left to run.
   bool TakeRunnableRow(std::string& Output);
-  // Why the source of row 0 may not run (a log line), or empty. Variant.
-  std::string SourceRefusal(const std::string& Source) const;
   // Books row 0 as failed without running it, with Line in the log.
   void RefuseRow(const std::string& Line);
   // Whether Output is a file that a done run of this batch wrote.
   bool OutputWrittenInBatch(const std::string& Output) const;
-  // Whether the run that just ended wrote its output: there, not empty, and not the file
-  // that stood there before the run.
-  bool RunWroteOutput() const;
   // The listed source (of any row) that Output is the same file as, or empty.
   std::string SourceAtOutput(const std::string& Output);
-  // Why the run that just ended, which its codec's status calls good, did not convert the
-  // whole file (a log line), or empty. Variant.
-  std::string RunDefect() const;
 
-  std::string FRunOutput;       // output path of the running file
-  TFileStamp FRunOutputBefore;  // what stood at FRunOutput when the run started
-  TFileStamp FRunSource;        // the running file as it was at the launch
-  std::string FRunFailure;      // why the run that just ended failed (log), or empty
-  int64_t FEncodedFrames = 0;   // the encoder's progress lines' frame count this run
+  // The running file's record, from its launch to its booking: the codec's word, the stamps,
+  // what the source's and the output's bytes show, and the verdict.
+  TRunRecord FRun;
+  TRunVerdict FRunVerdict;
   // The listed sources as SourceAtOutput saw them in this batch.
   std::map<std::string, TFileStamp> FSourceStamps;
   std::vector<std::string> FFailedInBatch;  // full paths booked as failed in this batch
   std::vector<TFileStamp> FWrittenInBatch;  // outputs of the done runs of this batch
   // ===== end Batch =====
 
-  // ===== encoder/OutputParser.cpp, decoder/OutputParser.cpp (variant) =====
-  void RedirectorOutput(QObject* Sender, const char* Buffer, uint32_t Size);  // variant
-  void ProgressLine(std::string_view L, int ChunkLineCount);                  // one line after the header
+  // ===== The variants: each program's own, in encoder/ (Lorvane) and decoder/ (Dremmit) =====
+  // Both programs define each of these under the same name; a program links the front end
+  // with one of them (see frontend/CMakeLists.txt).
+  // Main.cpp: called by FormCreate before the settings file is read, the codec path and the
+  // start values of the settings.
+  void SetCodecPathAndDefaults();
+  static const int LabelBatchRemainingLeft;  // left edge of LabelBatchRemaining
+  // Batch.cpp: the start of a file and the end-of-run booking.
+  bool StartNextFile();
+  void RedirectorTerminated(QObject* Sender);
+  const std::string& CodecPath() const;  // EncoderPath or DecoderPath
+  // Why the source of row 0 may not run (a log line), or empty.
+  std::string SourceRefusal(const std::string& Source) const;
+  // The statistics line of a done file (the encoder's; the decoder's logs nothing).
+  void LogSummaryLine();
+  // OutputParser.cpp: the parser of the codec's console output.
+  void RedirectorOutput(QObject* Sender, const char* Buffer, uint32_t Size);
+  void ProgressLine(std::string_view L, int ChunkLineCount);  // one line after the header
+  // ===== end variants =====
 
-  // Shared by both parsers (Batch.cpp).
+  // ===== Batch.cpp: the steps both output parsers share =====
   static bool IsBlankLine(std::string_view Line);  // skipped by both parsers
   void ShowWorkingLabel();                         // "Working on file %d of %d: ..."
   void UpdateBatchFigures();                       // DoneBytes, BatchPercent, the gauge
@@ -311,7 +329,7 @@ class TFormMain : public QWidget {
     int32_t Percent = -1;
     std::string Tip;
   } FTrayProgress;
-  // ===== end parser =====
+  // ===== end the parsers' shared steps =====
 
   // ===== Options (options.cpp) =====
   // Shows the options dialog centred on this window; stores and saves only after OK.

@@ -97,6 +97,7 @@ void SaveTextToFile(const std::string& fileName, std::string_view text) {
   switch (ReplaceFileBytes(fileName, text)) {
     case TReplaceResult::rrDone: return;
     case TReplaceResult::rrNotRegular:
+    case TReplaceResult::rrNotWritable:
     case TReplaceResult::rrNoNewFile: throw EInOutError(Format(SFCreateError, fileName), errno);
     case TReplaceResult::rrWriteFailed: throw EInOutError(SWriteError, errno);
   }

@@ -55,6 +55,7 @@ class TStringList {
 };
 
 // Writes the text as the whole file, all or nothing (ReplaceFileBytes), with the errors of
-// TStringList::SaveToFile: "Cannot create file" when no new file can be made or no regular
-// file stands at the name, "Stream write error" when writing it failed (the old file stays).
+// TStringList::SaveToFile: "Cannot create file" when no new file can be made, the file
+// refuses writing or no regular file stands at the name, "Stream write error" when writing
+// it failed (the old file stays).
 void SaveTextToFile(const std::string& fileName, std::string_view text);

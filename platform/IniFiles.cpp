@@ -3,9 +3,6 @@
 #include "platform/SysUtils.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <unordered_set>
 
 namespace {
@@ -192,21 +189,10 @@ class Profile {
   }
 
   // The new version replaces the old one whole (ReplaceFileBytes), so a failing write leaves
-  // the previous file as it was. Where the folder takes no new file but the file itself is
-  // writable (as the profile API allows), the file is rewritten in place.
+  // the previous file as it was, also where the folder takes no new file and the file is
+  // rewritten in place.
   void WriteFile(const std::string& data) const {
-    const std::string target = LinkTarget(FFileName);
-    // A file that refuses writing stays refused, although the folder would take a new one.
-    if (access(target.c_str(), W_OK) != 0 && errno != ENOENT) RefuseWrite();
-    const TReplaceResult result = ReplaceFileBytes(target, data);
-    if (result == TReplaceResult::rrDone) return;
-    if (result != TReplaceResult::rrNoNewFile || (errno != EACCES && errno != EPERM) || !IsRegularFile(target))
-      RefuseWrite();
-    const int fd = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) RefuseWrite();
-    bool ok = WriteAllBytes(fd, data);
-    ok = close(fd) == 0 && ok;
-    if (!ok) RefuseWrite();
+    if (ReplaceFileBytes(FFileName, data) != TReplaceResult::rrDone) RefuseWrite();
   }
 
   std::string FFileName;

@@ -4,8 +4,9 @@
 // written before a failing write stay written. A write changes the line of its key only (or
 // adds one): every other line, lines the reader makes nothing of included, stays byte for byte,
 // and so does a UTF-8 byte order mark in front (no part of the first line). A write replaces
-// the file all or nothing, through a symbolic link the file it leads to. Only a regular file
-// is read, without waiting: anything else at the name reads as empty and refuses writes.
+// the file all or nothing (ReplaceFileBytes), through a symbolic link the file it leads to.
+// Only a regular file is read, without waiting: anything else at the name reads as empty and
+// refuses writes.
 #pragma once
 
 #include "platform/Classes.h"

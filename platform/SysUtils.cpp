@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -488,28 +489,33 @@ int OpenRegularFile(const std::string& path) {
   return fd;
 }
 
+namespace {
+// Reads from the descriptor's position to the end, going on after interruptions; false with
+// errno set.
+bool ReadAllBytes(int fd, std::string& data) {
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    data.append(buf, static_cast<size_t>(n));
+  }
+}
+}  // namespace
+
 bool TryReadFile(const std::string& fileName, std::string& data, int& errorCode, bool* openFailed) {
   data.clear();
-  int fd = OpenRegularFile(fileName);
+  const int fd = OpenRegularFile(fileName);
   if (openFailed) *openFailed = fd < 0;
   if (fd < 0) {
     errorCode = errno;
     return false;
   }
-  char buf[65536];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      errorCode = errno;
-      close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    data.append(buf, static_cast<size_t>(n));
-  }
+  const bool ok = ReadAllBytes(fd, data);
+  if (!ok) errorCode = errno;
   close(fd);
-  return true;
+  return ok;
 }
 
 bool WriteAllBytes(int fd, std::string_view data) {
@@ -536,6 +542,59 @@ std::string LinkTarget(const std::string& fileName) {
   return target;
 }
 
+namespace {
+
+bool WriteAllBytesAt(int fd, std::string_view data, off_t offset) {
+  return lseek(fd, offset, SEEK_SET) == offset && WriteAllBytes(fd, data);
+}
+
+// The folder refuses a new entry (no write permission on it, or a sticky folder that keeps
+// another user's file), although the file itself may be writable.
+bool FolderRefuses(int err) { return err == EACCES || err == EPERM; }
+
+// Where the folder takes no new file, the file's own bytes are rewritten. It first grows to
+// the new length (the new text's tail behind the old text), so a full disk refuses before an
+// old byte has changed; a write that fails after that puts the old bytes back.
+TReplaceResult RewriteInPlace(const std::string& target, std::string_view data) {
+  const int fd = open(target.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return TReplaceResult::rrNotWritable;
+  const auto fail = [fd](TReplaceResult result) {
+    const int err = errno;
+    close(fd);
+    errno = err;
+    return result;
+  };
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    errno = ENODEV;
+    return fail(TReplaceResult::rrNotRegular);
+  }
+  std::string old;
+  if (!ReadAllBytes(fd, old)) return fail(TReplaceResult::rrWriteFailed);
+  const off_t oldSize = static_cast<off_t>(old.size()), newSize = static_cast<off_t>(data.size());
+  if (newSize > oldSize && !WriteAllBytesAt(fd, data.substr(old.size()), oldSize)) {
+    const int err = errno;
+    if (ftruncate(fd, oldSize) != 0) {
+      // The old bytes are all there; only part of the tail may stay behind them.
+    }
+    errno = err;
+    return fail(TReplaceResult::rrWriteFailed);
+  }
+  if (WriteAllBytesAt(fd, data.substr(0, std::min(data.size(), old.size())), 0) &&
+      (newSize >= oldSize || ftruncate(fd, newSize) == 0) && fsync(fd) == 0) {
+    close(fd);
+    return TReplaceResult::rrDone;
+  }
+  const int err = errno;
+  if (WriteAllBytesAt(fd, old, 0) && ftruncate(fd, oldSize) == 0) {
+    // The old text is back.
+  }
+  errno = err;
+  return fail(TReplaceResult::rrWriteFailed);
+}
+
+}  // namespace
+
 TReplaceResult ReplaceFileBytes(const std::string& fileName, std::string_view data) {
   const std::string target = LinkTarget(fileName);
   struct stat st {};
@@ -544,11 +603,21 @@ TReplaceResult ReplaceFileBytes(const std::string& fileName, std::string_view da
     if (existed) errno = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
     return existed ? TReplaceResult::rrNotRegular : TReplaceResult::rrNoNewFile;
   }
+  // A file that refuses writing stays as it is, although its folder would take a new one.
+  if (existed && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+    return TReplaceResult::rrNotWritable;
   static std::atomic<unsigned> counter{0};
   const std::string tmp = target + "." + std::to_string(getpid()) + "." + std::to_string(++counter) + ".tmp";
-  const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return TReplaceResult::rrNoNewFile;
-  if (existed) fchmod(fd, st.st_mode & 07777);
+  // Private until it has the old file's permission bits: never more open than the file it
+  // replaces, also where those bits cannot be set.
+  const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, existed ? 0600 : 0666);
+  if (fd < 0) {
+    if (existed && FolderRefuses(errno)) return RewriteInPlace(target, data);
+    return TReplaceResult::rrNoNewFile;
+  }
+  if (existed && fchmod(fd, st.st_mode & 07777) != 0) {
+    // Stays private.
+  }
   bool ok = WriteAllBytes(fd, data);
   int err = errno;
   if (close(fd) != 0 && ok) {
@@ -558,6 +627,7 @@ TReplaceResult ReplaceFileBytes(const std::string& fileName, std::string_view da
   if (ok && rename(tmp.c_str(), target.c_str()) == 0) return TReplaceResult::rrDone;
   if (ok) err = errno;
   unlink(tmp.c_str());
+  if (ok && FolderRefuses(err)) return RewriteInPlace(target, data);
   errno = err;
   return TReplaceResult::rrWriteFailed;
 }

@@ -212,11 +212,16 @@ bool TryReadFile(const std::string& fileName, std::string& data, int& errorCode,
 // then takes the old one's place by rename, so a full disk or a crash half way leaves the old
 // file whole (and the new one never half written). A symbolic link stays a link: the file it
 // leads to is replaced. The new file keeps the old one's permission bits. Only a regular file
-// or a name that holds nothing is replaced; a folder, pipe or device stays as it is.
+// or a name that holds nothing is replaced; a folder, pipe or device stays as it is, and so
+// does a file that refuses writing. Where the folder takes no new file but the file itself is
+// writable, the file's own bytes are rewritten: it grows to the new length first, so a full
+// disk or a failed write leaves its old bytes (only a crash during that rewrite can leave it
+// part written).
 enum class TReplaceResult {
   rrDone,
   rrNotRegular,   // something else than a regular file stands at the name
-  rrNoNewFile,    // the folder takes no new file (errno tells why)
+  rrNotWritable,  // the file refuses writing (errno tells why)
+  rrNoNewFile,    // the folder takes no new file and no file stands there (errno tells why)
   rrWriteFailed,  // writing or renaming the new file failed (errno); the old file stays
 };
 TReplaceResult ReplaceFileBytes(const std::string& fileName, std::string_view data);

@@ -7,7 +7,8 @@
 // events (its loop, nested loops, modal dialogs).
 //
 // The child inherits the program's CPUs and, but for the priority asked, its scheduling; an
-// idle-priority child is idle from its first instruction. The worker does not wake for every
+// idle-priority child is set idle right after its start (the C library cannot start one idle,
+// so its first instructions run at normal priority). The worker does not wake for every
 // write of the child (a woken worker would preempt an idle-priority codec): output gathers in
 // the pipes (1 MiB each, where the system allows) and is handed over in chunks. So output may
 // wait up to 100 ms in the pipes after a pass that found them empty, and up to 20 ms after a
@@ -32,7 +33,7 @@
 
 enum TProcessPriority : uint8_t {
   ppDefault,   // inherit the parent's scheduling
-  ppIdle,      // SCHED_IDLE
+  ppIdle,      // SCHED_IDLE, set right after the start
   ppNormal,    // inherit
   ppHigh,      // nice -10, when permitted
   ppRealTime,  // SCHED_FIFO, when permitted

@@ -131,36 +131,21 @@ void TRedirector::CreateProcess(TRedirectorProcess& P) {
   Check(posix_spawnattr_setflags(&s.attr, flags));
 
   char* const* envp = Environment ? Environment : environ;
-  const auto spawn = [&](pid_t& pid) {
-    return search ? posix_spawnp(&pid, program.c_str(), &s.actions, &s.attr, argv.data(), envp)
-                  : posix_spawn(&pid, program.c_str(), &s.actions, &s.attr, argv.data(), envp);
-  };
-  // An idle child is idle from its first instruction on: it never competes at normal priority.
-  sched_param param{};
-  bool idleAtStart = false;
-  if (FInitialPriority == ppIdle && posix_spawnattr_setschedpolicy(&s.attr, SCHED_IDLE) == 0 &&
-      posix_spawnattr_setschedparam(&s.attr, &param) == 0)
-    idleAtStart = posix_spawnattr_setflags(&s.attr, static_cast<short>(flags | POSIX_SPAWN_SETSCHEDULER)) == 0;
   pid_t pid = 0;
-  int rc = spawn(pid);
-  if (rc != 0 && idleAtStart) {
-    // Where the policy cannot be set from the child, it is set right after the start instead.
-    idleAtStart = false;
-    Check(posix_spawnattr_setflags(&s.attr, flags));
-    rc = spawn(pid);
-  }
+  const int rc = search ? posix_spawnp(&pid, program.c_str(), &s.actions, &s.attr, argv.data(), envp)
+                        : posix_spawn(&pid, program.c_str(), &s.actions, &s.attr, argv.data(), envp);
   if (rc != 0) ErrorWithLastError("Error creating process : ", rc);
   P.Pid = pid;
 
   P.PidFd = static_cast<int>(syscall(SYS_pidfd_open, P.Pid, 0));
   if (P.PidFd < 0) ErrorWithLastError("Error creating process : ", errno);
 
-  // Best effort, without error when not permitted. posix_spawn's attributes know no nice
-  // value, so the child gets it right after its start.
+  // Best effort, without error when not permitted, right after the start: posix_spawn's
+  // attributes know no nice value, and the C library refuses SCHED_IDLE in them (EINVAL). So an
+  // idle child starts at normal priority and turns idle a moment after its program has begun.
+  sched_param param{};
   switch (FInitialPriority) {
-    case ppIdle:
-      if (!idleAtStart) sched_setscheduler(P.Pid, SCHED_IDLE, &param);
-      break;
+    case ppIdle: sched_setscheduler(P.Pid, SCHED_IDLE, &param); break;
     case ppHigh: setpriority(PRIO_PROCESS, static_cast<id_t>(P.Pid), -10); break;
     case ppRealTime:
       param.sched_priority = sched_get_priority_min(SCHED_FIFO);

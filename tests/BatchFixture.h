@@ -19,9 +19,11 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <source_location>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -97,15 +99,22 @@ class BatchFixture : public ::testing::Test {
     OverrideExeName("");
     OverrideParams({}, false);
     unsetenv("FAKECODEC_LOG");
+    // A case that expects an error box takes its errors (TakeErrors).
+    EXPECT_TRUE(Errors.empty()) << "unexpected error: " << Errors.front();
   }
 
-  // An input file of `size` bytes (a WAV file's head when it is named so); with a script,
-  // the fake codec runs it for this input.
+  // The errors the application's handler got so far, which the case expected; the rest fail
+  // the case at its end.
+  std::vector<std::string> TakeErrors() { return std::exchange(Errors, {}); }
+
+  // An input file of `size` bytes (a WAV file or an MP3 stream when it is named so); with a
+  // script, the fake codec runs it for this input.
   std::string Input(const std::string& name, size_t size = 1000, const std::string& script = "") {
     const std::string path = In + name;
-    const bool wav = name.size() >= 4 &&
-                     QString::fromStdString(name.substr(name.size() - 4)).toLower() == ".wav";
-    WriteAll(path, wav ? testsupport::WaveBytes(size) : std::string(size, 'W'));
+    const QString ext = name.size() >= 4 ? QString::fromStdString(name.substr(name.size() - 4)).toLower() : "";
+    WriteAll(path, ext == ".wav"   ? testsupport::WaveBytes(size)
+                   : ext == ".mp3" ? testsupport::Mp3Bytes(size)
+                                   : std::string(size, 'W'));
     if (!script.empty()) WriteAll(path + ".fake", script);
     return path;
   }
@@ -133,26 +142,29 @@ class BatchFixture : public ::testing::Test {
 
   // Runs `step` on the next modal dialog once it is visible, from inside its loop. The codec
   // runs at idle priority, so on a busy machine a dialog that follows a run can take long.
-  static void OnModal(std::function<void(QWidget*)> step, int timeoutMs = testsupport::kHangMs) {
-    modal::OnModal(std::move(step), timeoutMs, 0);
+  static void OnModal(std::function<void(QWidget*)> step, int timeoutMs = testsupport::kHangMs,
+                      std::source_location where = std::source_location::current()) {
+    modal::OnModal(std::move(step), timeoutMs, 0, where);
   }
 
   // Answers the next modal dialogs in order, each by the button with the given caption,
   // and records what each showed.
-  void Answer(std::vector<std::string> captions) {
+  void Answer(std::vector<std::string> captions, std::source_location where = std::source_location::current()) {
     if (captions.empty()) return;
-    OnModal([this, captions](QWidget* w) {
-      Shown.push_back(Describe(w));
-      std::vector<std::string> rest(captions.begin() + 1, captions.end());
-      Answer(rest);
-      QAbstractButton* b = ButtonWithText(w, captions.front());
-      if (!b) {
-        ADD_FAILURE() << "no button " << captions.front() << " in \"" << Shown.back().Text << "\"";
-        if (auto* d = qobject_cast<QDialog*>(w)) d->done(-99);
-        return;
-      }
-      b->click();
-    });
+    OnModal(
+        [this, captions, where](QWidget* w) {
+          Shown.push_back(Describe(w));
+          std::vector<std::string> rest(captions.begin() + 1, captions.end());
+          Answer(rest, where);
+          QAbstractButton* b = ButtonWithText(w, captions.front());
+          if (!b) {
+            ADD_FAILURE() << "no button " << captions.front() << " in \"" << Shown.back().Text << "\"";
+            if (auto* d = qobject_cast<QDialog*>(w)) d->done(-99);
+            return;
+          }
+          b->click();
+        },
+        testsupport::kHangMs, where);
   }
 
   // Runs `step` once, as soon as `pred` holds, from inside whatever loop is running; not after
@@ -223,9 +235,7 @@ inline std::string Progress(int percent) {
 inline std::string Statistics() {
   return "err ----- bitrate statistics -----\\n 128 [  116] *************\\n\n";
 }
-// A whole good run: header, progress to 100, output, statistics.
-inline std::string GoodRun() {
-  return Header() + Progress(50) + "write 2000\n" + Progress(100) + Statistics();
-}
+// A whole good run: header, progress to 100, the output the input gives, statistics.
+inline std::string GoodRun() { return Header() + Progress(50) + "convert\n" + Progress(100) + Statistics(); }
 
 }  // namespace batchtest

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 namespace batchtest {
 
 template <class Facts>
@@ -58,8 +60,8 @@ TYPED_TEST_P(BatchOutputCases, ASecondRowWithTheSameOutputIsRefusedAndKeepsItsSo
     SCOPED_TRACE(c.name);
     GlobalVars.OutDir = c.outDir ? root + "out/" : "";
     const std::string first = this->Input(c.first, 1000,
-                                          F::Run(2000, c.addedDuringTheBatch ? root + "go" : std::string()));
-    const std::string second = this->Input(c.second, 1000, F::Run(3000));
+                                          F::Run(50000, c.addedDuringTheBatch ? root + "go" : std::string()));
+    const std::string second = this->Input(c.second, 1000, F::Run(60000));
     const std::string output = (c.outDir ? root + "out/" : this->In) +
                                ChangeFileExt(ExtractFileName(first), out);
     std::remove(this->RunLog.c_str());
@@ -80,7 +82,7 @@ TYPED_TEST_P(BatchOutputCases, ASecondRowWithTheSameOutputIsRefusedAndKeepsItsSo
     EXPECT_TRUE(this->Errors.empty());
     EXPECT_EQ(BatchFinished, GlobalVars.BatchState);
     EXPECT_EQ(1u, this->Runs().size()) << "the second row never runs";
-    EXPECT_EQ(2000, GetFileSizeByName(output)) << "the first run's output stays";
+    EXPECT_EQ(50000, GetFileSizeByName(output)) << "the first run's output stays";
     EXPECT_FALSE(FileExists(first));
     EXPECT_TRUE(FileExists(second)) << "its audio is in no output";
     EXPECT_EQ((std::vector<std::string>{ExtractFileName(second)}), this->Rows());
@@ -105,10 +107,10 @@ TYPED_TEST_P(BatchOutputCases, AnOldOutputThatTheRunLeftAloneIsNotItsWork) {
     bool done;
   } cases[] = {
       {"nothing written", 0, false},
-      {"rewritten at the old size", 2000, true},
-      {"written anew", 3000, true},
+      {"rewritten at the old size", 50000, true},
+      {"written anew", 60000, true},
   };
-  const std::string output = this->In + "a" + F::Out, old(2000, 'o');
+  const std::string output = this->In + "a" + F::Out, old(50000, 'o');
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string in = this->Input(std::string("a") + F::In, 1000, F::Run(c.bytes));
@@ -128,7 +130,34 @@ TYPED_TEST_P(BatchOutputCases, AnOldOutputThatTheRunLeftAloneIsNotItsWork) {
   }
 }
 
+TYPED_TEST_P(BatchOutputCases, AnOutputNameWhereNoRegularFileStandsIsRefused) {
+  using F = TypeParam;
+  // The codec would wait on a pipe for ever (and stay blocked after the program ends); into a
+  // folder it writes nothing.
+  const std::string output = this->In + "a" + F::Out;
+  for (const bool pipe : {true, false}) {
+    SCOPED_TRACE(pipe ? "a pipe" : "a folder");
+    std::remove(this->RunLog.c_str());
+    ASSERT_EQ(0, pipe ? ::mkfifo(output.c_str(), 0666) : ::mkdir(output.c_str(), 0777));
+    const std::string in = this->Input(std::string("a") + F::In, 1000, F::Run(50000));
+    this->Add({in});
+    // The overwrite question is asked of a pipe, not of a folder; then the view-the-log one.
+    this->Answer(pipe ? std::vector<std::string>{"Yes to &All", "&No"} : std::vector<std::string>{"&No"});
+    this->ClickEncode();
+    EXPECT_TRUE(this->Runs().empty());
+    EXPECT_EQ(1, GlobalVars.FailedFiles);
+    EXPECT_TRUE(FileExists(in));
+    EXPECT_TRUE(this->LogHas("\"" + in + "\" was not " + F::Verb + "d: its output \"" + output +
+                             "\" is not a regular file (a folder, pipe or device stands in its place)."));
+    ::remove(output.c_str());
+    this->Shown.clear();
+    this->Form->ActionClearListExecute();
+    PumpUntil([] { return false; }, 20);
+  }
+}
+
 REGISTER_TYPED_TEST_SUITE_P(BatchOutputCases, ASecondRowWithTheSameOutputIsRefusedAndKeepsItsSource,
-                            AnOldOutputThatTheRunLeftAloneIsNotItsWork);
+                            AnOldOutputThatTheRunLeftAloneIsNotItsWork,
+                            AnOutputNameWhereNoRegularFileStandsIsRefused);
 
 }  // namespace batchtest

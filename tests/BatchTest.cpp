@@ -1,6 +1,7 @@
 // The batch with the fake codec: order of runs, booking, the log, stopping, questions,
 // output folders, failures, and one batch with the real LAME.
 #include "tests/BatchFixture.h"
+#include "frontend/Mp3Frames.h"
 #include "tests/BatchOutputCases.h"
 #include "tests/UrlCatcher.h"
 
@@ -267,11 +268,11 @@ TEST_F(BatchTest, TheExitStatusAndTheOutputJudgeARunThatShowedItsHeader) {
     std::string script;
     bool failed;
   } cases[] = {
-      {"exit code", Header() + Progress(100) + "write 500\nexit 3\n", true},
-      {"signal", Header() + Progress(100) + "write 500\nsignal 15\n", true},
+      {"exit code", Header() + Progress(100) + "convert\nexit 3\n", true},
+      {"signal", Header() + Progress(100) + "convert\nsignal 15\n", true},
       {"no output", Header() + Progress(100), true},
       {"empty output", Header() + Progress(100) + "write 0\n", true},
-      {"good", Header() + Progress(100) + "write 500\n", false},
+      {"good", Header() + Progress(100) + "convert\n", false},
   };
   GlobalVars.DeleteSource = true;
   for (const Case& c : cases) {
@@ -292,7 +293,7 @@ TEST_F(BatchTest, ARunWhoseExitStatusCannotBeReadFailsAndKeepsItsSource) {
   // The codec is reaped behind the runner's back while it runs: a good run reads as unknown.
   GlobalVars.DeleteSource = true;
   const std::string a = Input(
-      "a.wav", 1000, Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) + "write 500\n");
+      "a.wav", 1000, Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) + "convert\n");
   const std::string b = Input("b.wav", 1000, GoodRun());
   Add({a, b});
   struct sigaction ignore {
@@ -314,10 +315,10 @@ TEST_F(BatchTest, ARunWhoseExitStatusCannotBeReadFailsAndKeepsItsSource) {
   EXPECT_EQ((std::vector<std::string>{"a.wav"}), Rows());
   const std::vector<std::string> log = GlobalVars.LogLines.Lines();
   ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ("An error occurred while trying to encode \"" + a + "\"!", log[0]);
   EXPECT_EQ("The codec's exit status for \"" + a +
                 "\" could not be read: the file counts as failed and is kept.",
-            log[0]);
-  EXPECT_EQ("An error occurred while trying to encode \"" + a + "\"!", log[1]);
+            log[1]);
 }
 
 TEST_F(BatchTest, StopNowDuringTheSecondOfThreeBooksNothingForIt) {
@@ -351,6 +352,47 @@ TEST_F(BatchTest, StopNowDuringTheSecondOfThreeBooksNothingForIt) {
   EXPECT_TRUE(Form->isVisible()) << "a stopped batch never closes the program";
 }
 
+// A stopped run leaves no cut output under a finished file's name: the output it wrote goes,
+// and the log says so; an old output it never touched, or a listed source, stays.
+TEST_F(BatchTest, StopNowDeletesTheOutputTheStoppedRunWrote) {
+  struct Case {
+    const char* name;
+    bool writes;     // the run wrote part of its output before it was stopped
+    bool oldOutput;  // an output stood there before the run
+  } cases[] = {
+      {"a cut output", true, false},
+      {"an old output overwritten in part", true, true},
+      {"an old output the run never touched", false, true},
+  };
+  const std::string out = In + "long.mp3";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(out.c_str());
+    if (c.oldOutput) WriteAll(out, "an old take");
+    const std::string in = Input("long.wav", 1000,
+                                 Header() + Progress(10) + (c.writes ? "mp3 20 4000\n" : "") + "hang 20000\n");
+    Add({in});
+    When([this] { return Running("long.wav"); },
+         [this] {
+           Answer({"Stop now"});
+           Form->btnCancelClick();
+         });
+    if (c.oldOutput) Answer({"&Yes"});
+    ClickEncode();
+    EXPECT_TRUE(PumpUntil([this] { return !Form->FRedirector->Active(); }));
+    EXPECT_EQ(c.writes, !FileExists(out)) << "only what the stopped run wrote goes";
+    const std::vector<std::string> log = GlobalVars.LogLines.Lines();
+    const std::string line = "The output \"" + out +
+                             "\" of the stopped run held only part of the audio and was deleted.";
+    EXPECT_EQ(c.writes, std::find(log.begin(), log.end(), line) != log.end());
+    EXPECT_TRUE(FileExists(in));
+    EXPECT_EQ((std::vector<std::string>{"long.wav"}), Rows());
+    Shown.clear();
+    Form->ActionClearListExecute();
+    PumpUntil([] { return false; }, 20);
+  }
+}
+
 // Sets the CPUs of every thread of this process, as `taskset -a -p` does from outside.
 static void SetProcessCpus(const std::vector<int>& cpus) {
   cpu_set_t set;
@@ -374,8 +416,7 @@ TEST_F(BatchTest, ACodecStartedAfterTheUserNarrowedTheProgramsCpusRunsOnThoseOnl
     std::vector<int> cpus;
     ~Restore() { SetProcessCpus(cpus); }
   } restore{before};
-  const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) +
-                           "write 100\n";
+  const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) + "convert\n";
   Add({Input("a.wav", 1000, wait), Input("b.wav", 1000, Header() + Progress(10) + "hang 20000\n")});
   std::vector<int> first, second;
   When([this] { return Running("a.wav"); },
@@ -444,7 +485,7 @@ TEST_F(BatchTest, AFinishedBatchPlaysTheSoundAndOpensTheOutputFolderAStoppedOneN
     GlobalVars.AutoOpen = true;
     GlobalVars.OutDir = out;
     Add({Input(std::string(c.name) + ".wav", 1000,
-               Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) + "write 2000\n" +
+               Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) + "convert\n" +
                    Statistics())});
     std::remove((Root + "go").c_str());
     When([this] { return GlobalVars.HeaderSeen && Form->FRedirector->Active(); },
@@ -467,7 +508,7 @@ TEST_F(BatchTest, AFinishedBatchPlaysTheSoundAndOpensTheOutputFolderAStoppedOneN
 
 TEST_F(BatchTest, WhenDoneEndsTheBatchAfterTheCurrentFile) {
   const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) +
-                           "write 100\n" + Statistics();
+                           "convert\n" + Statistics();
   Add({Input("a.wav", 1000, GoodRun()), Input("b.wav", 1000, wait), Input("c.wav", 1000, GoodRun())});
   Form->CheckBoxCloseApp->setChecked(true);
   When([this] { return Running("b.wav"); },
@@ -490,8 +531,7 @@ TEST_F(BatchTest, WhenDoneEndsTheBatchAfterTheCurrentFile) {
 }
 
 TEST_F(BatchTest, WhenDoneThenCancelRunsTheBatchToItsEnd) {
-  const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) +
-                           "write 100\n";
+  const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) + "convert\n";
   Add({Input("a.wav", 1000, wait), Input("b.wav", 1000, GoodRun()), Input("c.wav", 1000, GoodRun())});
   When([this] { return Running("a.wav"); },
        [this] {
@@ -511,8 +551,7 @@ TEST_F(BatchTest, WhenDoneThenCancelRunsTheBatchToItsEnd) {
 }
 
 TEST_F(BatchTest, TheLastFileEndingWhileTheCancelQuestionIsOpenKeepsTheBatchFinished) {
-  const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) +
-                           "write 100\n";
+  const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) + "convert\n";
   Add({Input("a.wav", 1000, GoodRun()), Input("b.wav", 1000, wait)});
   When([this] { return Running("b.wav"); },
        [this] {
@@ -624,12 +663,10 @@ TEST_F(BatchTest, AnOutDirThatCannotBeMadeIsNamedWithItsCauseAndNothingStarts) {
   for (const int32_t before : {BatchNotStarted, BatchFinished}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.OutDir);
-      Errors.clear();
       GlobalVars.BatchState = before;
       GlobalVars.OutDir = c.OutDir;
       ClickEncode();
-      ASSERT_EQ(1u, Errors.size());
-      EXPECT_EQ(c.Message, Errors[0]);
+      EXPECT_EQ(std::vector<std::string>{c.Message}, TakeErrors());
       EXPECT_EQ(before, GlobalVars.BatchState) << "the batch never ran: the state is idle as before";
       EXPECT_FALSE(Form->FRedirector->Active());
       EXPECT_TRUE(Runs().empty());
@@ -675,14 +712,18 @@ TEST_F(BatchTest, AnOutDirWrittenByHandIsAFolderOrRefusedWhenRelative) {
   }
 }
 
-// A pipe in the log's place would keep the batch's end asleep in its opening for good.
+// A pipe in the log's place would keep the batch's end asleep in its opening for good. The
+// log not saved, the program stays open although it should exit when done, so its message is
+// seen.
 TEST_F(BatchTest, ALogFileThatIsAPipeIsLeftAloneWithAMessage) {
   const std::string log = Prog + "Lorvane.log";
   ASSERT_EQ(0, ::mkfifo(log.c_str(), 0644));
   testsupport::TPipeRescue rescue(log);
   Add({Input("a.wav", 1000, GoodRun())});
   Answer({"OK"});
+  Form->CheckBoxCloseApp->setChecked(true);
   ClickEncode();
+  EXPECT_TRUE(Form->isVisible()) << "the program closed without its log";
   EXPECT_FALSE(rescue.Rescued()) << "the batch's end waited on the pipe";
   EXPECT_EQ(1, GlobalVars.DoneFiles);
   ASSERT_EQ(1u, Shown.size());
@@ -694,8 +735,7 @@ TEST_F(BatchTest, ALogFileThatIsAPipeIsLeftAloneWithAMessage) {
 }
 
 TEST_F(BatchTest, ALaterFileThatCannotStartEndsTheBatch) {
-  const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) +
-                           "write 100\n";
+  const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) + "convert\n";
   Add({Input("a.wav", 1000, wait), Input("b.wav", 1000, GoodRun())});
   When([this] { return Running("a.wav"); },
        [this] {
@@ -703,8 +743,7 @@ TEST_F(BatchTest, ALaterFileThatCannotStartEndsTheBatch) {
          WriteAll(Root + "go", "");
        });
   ClickEncode();
-  ASSERT_EQ(1u, Errors.size());
-  EXPECT_EQ("Error creating process : 2", Errors[0]);
+  EXPECT_EQ(std::vector<std::string>{"Error creating process : 2"}, TakeErrors());
   EXPECT_EQ(BatchStopNow, GlobalVars.BatchState);
   EXPECT_EQ((std::vector<std::string>{"b.wav"}), Rows());
   EXPECT_FALSE(LogFile().empty()) << "the log of the stopped batch is written";
@@ -715,16 +754,16 @@ TEST_F(BatchTest, AFailureInsideTheBookingIsShownAndEndsTheBatch) {
   ASSERT_EQ(0, ::mkdir((Prog + "Lorvane.lst").c_str(), 0777));
   Add({Input("a.wav", 1000, GoodRun()), Input("b.wav", 1000, GoodRun())});
   ClickEncode();
-  ASSERT_FALSE(Errors.empty());
-  EXPECT_NE(std::string::npos, Errors[0].find("Cannot create file " + Prog + "Lorvane.lst")) << Errors[0];
+  const std::vector<std::string> errors = TakeErrors();
+  ASSERT_FALSE(errors.empty());
+  EXPECT_NE(std::string::npos, errors[0].find("Cannot create file " + Prog + "Lorvane.lst")) << errors[0];
   EXPECT_EQ(BatchStopNow, GlobalVars.BatchState);
   EXPECT_TRUE(PumpUntil([this] { return !Form->FRedirector->Active(); }));
   EXPECT_EQ(1u, Runs().size());
 }
 
 TEST_F(BatchTest, RowsAddedDuringABatchRunAndFailedRowsRunOnce) {
-  const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) +
-                           "write 100\n";
+  const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) + "convert\n";
   const std::string a = Input("a.wav", 1000, "exit 1\n"), b = Input("b.wav", 1000, wait),
                     c = Input("c.wav", 1000, GoodRun());
   Add({a, b});
@@ -747,8 +786,7 @@ TEST_F(BatchTest, RowsAddedDuringABatchRunAndFailedRowsRunOnce) {
 TEST_F(BatchTest, RemovingAFailedRowDuringTheBatchNeitherHangsNorSkipsRows) {
   // a fails; b runs while the user removes a; the counted test would now end after b and
   // never run c, or never end once c is done.
-  const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) +
-                           "write 100\n";
+  const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) + "convert\n";
   Add({Input("a.wav", 1000, "exit 1\n"), Input("b.wav", 1000, wait), Input("c.wav", 1000, GoodRun())});
   Answer({"&No"});
   When([this] { return Running("b.wav"); },
@@ -834,23 +872,28 @@ TEST_F(BatchTest, ACodecInAFolderWhosePathHoldsADoubleQuoteStarts) {
   EXPECT_EQ("-b | 128 | -m | j | " + a + " | " + In + "a.mp3", Runs().at(0));
 }
 
-// A row whose file has become a pipe since it was listed is not run (the codec would wait on
-// it for ever): it is booked as failed with a log line, and the other rows run. A batch of
-// such rows only ends at once.
+// A row whose file has become a pipe or a folder since it was listed is not run (the codec
+// would wait on a pipe for ever): it is booked as failed with a log line that says what it is
+// now, and the other rows run. A batch of such rows only ends at once.
 TEST_F(BatchTest, ARowThatIsNoRegularFileAnyMoreIsBookedAsFailedNotRun) {
-  const std::string a = Input("a.wav", 1000, GoodRun()), b = Input("b.wav", 1000, GoodRun());
-  Add({a, b});
+  const std::string a = Input("a.wav", 1000, GoodRun()), b = Input("b.wav", 1000, GoodRun()),
+                    c = Input("c.wav", 1000, GoodRun());
+  Add({a, b, c});
   ASSERT_EQ(0, ::unlink(a.c_str()));
   ASSERT_EQ(0, ::mkfifo(a.c_str(), 0644));
+  ASSERT_EQ(0, ::unlink(c.c_str()));
+  ASSERT_EQ(0, ::mkdir(c.c_str(), 0755));
   Answer({"&No"});
   ClickEncode();
   EXPECT_EQ(BatchFinished, GlobalVars.BatchState);
   EXPECT_EQ((std::vector<std::string>{"-b | 128 | -m | j | " + b + " | " + In + "b.mp3"}), Runs());
-  EXPECT_EQ((std::vector<std::string>{"a.wav"}), Rows());
+  EXPECT_EQ((std::vector<std::string>{"a.wav", "c.wav"}), Rows());
   const std::vector<std::string> log = GlobalVars.LogLines.Lines();
-  ASSERT_FALSE(log.empty());
-  EXPECT_EQ("\"" + a + "\" is no longer a regular file and was not run.", log.front());
-  EXPECT_EQ(1, GlobalVars.FailedFiles);
+  for (const std::string& row : {a, c})
+    EXPECT_NE(log.end(), std::find(log.begin(), log.end(),
+                                   "\"" + row + "\" is no longer a regular file and was not run."))
+        << row;
+  EXPECT_EQ(2, GlobalVars.FailedFiles);
   ASSERT_EQ(1u, Shown.size());
 
   ::unlink(RunLog.c_str());
@@ -947,7 +990,7 @@ TEST_F(BatchTest, TheCancelCommandDoesNothingOutsideABatch) {
 // hold the first batch's values until its own lines overwrite them.
 TEST_F(BatchTest, ASecondBatchResetsItsCountersButCarriesThePercentsTheColumnAndTheLastLine) {
   // The first batch: a failure, then a file stopped "When done" at 70 percent.
-  const std::string wait = Header() + Progress(40) + "write 2000\n" + Progress(70) + "waitfile " + Root +
+  const std::string wait = Header() + Progress(40) + "convert\n" + Progress(70) + "waitfile " + Root +
                            "go\n" + Statistics();
   Add({Input("x.wav", 1000, "exit 1\n"), Input("a.wav", 1000, wait)});
   When([this] { return Running("a.wav") && GlobalVars.FilePercent == 70; },
@@ -973,8 +1016,7 @@ TEST_F(BatchTest, ASecondBatchResetsItsCountersButCarriesThePercentsTheColumnAnd
   PumpUntil([] { return false; }, 20);
   const std::string shifted =
       "err \\r    58/116     ( 30%)|    0:01/    0:02|    0:03/    0:04|   12.345x|    0:00 \\n\n";
-  const std::string b = Input("b.wav", 3000,
-                              "waitfile " + Root + "go-b\n" + Header() + shifted + "write 100\n");
+  const std::string b = Input("b.wav", 3000, "waitfile " + Root + "go-b\n" + Header() + shifted + "convert\n");
   const std::string c = Input("c.wav", 5000, "waitfile " + Root + "go-c\n" + GoodRun());
   Add({b, c});
   struct Seen {
@@ -1074,7 +1116,7 @@ TEST_F(BatchTest, ALateAnswerToTheCancelQuestionLeavesTheBatchFinishedAndTheNext
     std::remove((Root + "go").c_str());
     for (const char* output : {"a.mp3", "b.mp3", "c.mp3", "d.mp3"}) std::remove((In + output).c_str());
     const std::string wait = Header() + Progress(10) + "waitfile " + Root + "go\n" + Progress(100) +
-                             "write 100\n";
+                             "convert\n";
     Add({Input("a.wav", 1000, GoodRun()), Input("b.wav", 1000, wait)});
     When([this] { return Running("b.wav"); },
          [this, answer] {
@@ -1153,9 +1195,10 @@ class BatchOutputs : public BatchFixture {
     GlobalVars.DeleteSource = true;
   }
 
-  // A run that writes `bytes` bytes of output, so the output tells which run wrote it.
+  // A run that writes an MP3 stream of `bytes` bytes (its 116 frames, zeros behind them), so
+  // the output tells which run wrote it.
   static std::string RunWriting(int bytes) {
-    return Header() + Progress(50) + "write " + std::to_string(bytes) + "\n" + Progress(100) + Statistics();
+    return Header() + Progress(50) + "mp3 116 " + std::to_string(bytes) + "\n" + Progress(100) + Statistics();
   }
 
   bool LogHas(const std::string& line) {
@@ -1170,7 +1213,7 @@ struct EncoderOutputs {
   static constexpr const char *In = ".wav", *Out = ".mp3", *Verb = "encode";
   static std::string Run(int bytes, const std::string& waitFor = "") {
     return Header() + Progress(10) + (waitFor.empty() ? "" : "waitfile " + waitFor + "\n") +
-           (bytes ? "write " + std::to_string(bytes) + "\n" : "") + Progress(100) + Statistics();
+           (bytes ? "mp3 116 " + std::to_string(bytes) + "\n" : "") + Progress(100) + Statistics();
   }
   static void Prepare() {}
 };
@@ -1186,7 +1229,7 @@ TEST_F(BatchOutputs, ASourceWithoutAWaveHeaderIsNotRunAndKeepsItsSource) {
        std::string("\x93\x11\xfe\x02 noise that lame reads as raw samples ") + std::string(500, '\x7f'), false},
       {"RIFF of another kind", std::string("RIFF\x10\0\0\0AVI LIST", 16) + std::string(500, 'v'), false},
       // The WAV file's form beyond 4 GB, which the codec reads.
-      {"RF64", std::string("RF64\xff\xff\xff\xffWAVEds64", 16) + std::string(500, 'w'), true},
+      {"RF64", testsupport::Rf64Bytes(600), true},
       {"RF64 without its size chunk", std::string("RF64\xff\xff\xff\xffWAVEfmt ", 16) + std::string(500, 'w'),
        false},
       {"shorter than a header", "RIFF", false},
@@ -1196,7 +1239,7 @@ TEST_F(BatchOutputs, ASourceWithoutAWaveHeaderIsNotRunAndKeepsItsSource) {
     SCOPED_TRACE(c.name);
     std::remove(RunLog.c_str());
     std::remove((In + "x.mp3").c_str());
-    const std::string in = Input("x.wav", 1, RunWriting(2000));
+    const std::string in = Input("x.wav", 1, RunWriting(50000));
     WriteAll(in, c.bytes);
     Add({in});
     if (!c.runs) Answer({"&No"});
@@ -1224,7 +1267,7 @@ TEST_F(BatchOutputs, TheHeaderCheckLeavesASourceThatIsNoRegularFileToTheCodec) {
 }
 
 TEST_F(BatchOutputs, ARefusedFirstRowLetsTheNextOneRun) {
-  const std::string bad = Input("a.wav", 1, RunWriting(2000)), good = Input("b.wav", 1000, RunWriting(2000));
+  const std::string bad = Input("a.wav", 1, RunWriting(50000)), good = Input("b.wav", 1000, RunWriting(50000));
   WriteAll(bad, "not a wave at all");
   Add({bad, good});
   Answer({"&No"});
@@ -1249,7 +1292,7 @@ class BatchSources : public BatchOutputs {
  protected:
   // A run that waits for the file "go" before it writes its output.
   std::string WaitingRun() {
-    return Header() + Progress(10) + "waitfile " + Root + "go\nwrite 2000\n" + Progress(100) + Statistics();
+    return Header() + Progress(10) + "waitfile " + Root + "go\nconvert\n" + Progress(100) + Statistics();
   }
   static void Link(const std::string& target, const std::string& link, bool hard = false) {
     ASSERT_EQ(0, hard ? ::link(target.c_str(), link.c_str()) : ::symlink(target.c_str(), link.c_str())) << link;
@@ -1348,11 +1391,11 @@ TEST_F(BatchSources, AnOutputLinkedToAnOutputWrittenInTheBatchIsRefused) {
   ASSERT_EQ(0, system(("mkdir -p '" + Root + "out'").c_str()));
   GlobalVars.OutDir = Root + "out/";
   Link(Root + "out/a.mp3", Root + "out/b.mp3");  // dangling until a.wav is encoded
-  const std::string a = Input("a.wav", 1000, RunWriting(2000)), b = Input("b.wav", 1000, RunWriting(3000));
+  const std::string a = Input("a.wav", 1000, RunWriting(50000)), b = Input("b.wav", 1000, RunWriting(60000));
   Add({a, b});
   Answer({"&No"});
   ClickEncode();
-  EXPECT_EQ(2000, GetFileSizeByName(Root + "out/a.mp3"));
+  EXPECT_EQ(50000, GetFileSizeByName(Root + "out/a.mp3"));
   EXPECT_TRUE(FileExists(b));
   EXPECT_TRUE(LogHas("\"" + b + "\" was not encoded: its output \"" + Root +
                      "out/b.mp3\" was already written from another file in this batch."));
@@ -1414,7 +1457,7 @@ TEST_F(BatchSources, ASourceReplacedOrChangedDuringItsRunIsNotDeleted) {
          });
     ClickEncode();
     EXPECT_EQ(1, GlobalVars.DoneFiles) << "the run encoded the file it read";
-    EXPECT_EQ(2000, GetFileSizeByName(In + "take.mp3"));
+    EXPECT_TRUE(ReadMp3Stream(In + "take.mp3").Chained);
     EXPECT_EQ(!c.deleted, FileExists(take));
     EXPECT_EQ(!c.deleted, LogHas("The source \"" + take +
                                  "\" was not deleted: it was replaced or changed while it was encoded."));
@@ -1462,7 +1505,7 @@ namespace {
 TEST_F(BatchTest, EachEndedFileMovesTheGaugeAndTheEstimateOnAndTheLastEmptiesTheGauge) {
   const std::string go = Root + "go";
   // a's one progress line neither refreshes the estimate nor reaches 100 %: its end does both.
-  Add({Input("a.wav", 1000, Header() + "write 2000\n" + Progress(40) + Statistics()),
+  Add({Input("a.wav", 1000, Header() + "convert\n" + Progress(40) + Statistics()),
        Input("b.wav", 1000, "waitfile " + go + "\n" + GoodRun())});
   int gauge = -1;
   std::string remaining;
@@ -1543,7 +1586,7 @@ TEST_F(FailedRows, CountAsFinishedBytesInTheBatchGauge) {
     std::remove(go.c_str());
     const std::vector<std::string> rows = MakeRows({first, Good});
     WriteAll(rows[1] + ".fake",
-             Header() + Progress(50) + "waitfile " + go + "\nwrite 2000\n" + Progress(100) + Statistics());
+             Header() + Progress(50) + "waitfile " + go + "\nconvert\n" + Progress(100) + Statistics());
     int percent = -1, gauge = -1;
     std::string working;
     When([this] { return Running("b.wav") && GlobalVars.FilePercent == 50; },

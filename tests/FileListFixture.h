@@ -23,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 namespace filelisttest {
@@ -77,7 +78,13 @@ class FileListFixture : public ::testing::Test {
     OverrideExeName("");
     OverrideParams({}, false);
     GlobalVars = TGlobalVars();
+    // A case that expects an error box takes its errors (TakeErrors).
+    EXPECT_TRUE(Errors.empty()) << "unexpected error: " << Errors.front();
   }
+
+  // The errors the application's handler got so far, which the case expected; the rest fail
+  // the case at its end.
+  std::vector<std::string> TakeErrors() { return std::exchange(Errors, {}); }
 
   // Runs before the window is created (files the start-up reads).
   virtual void BeforeWindow() {}

@@ -67,7 +67,7 @@ class FileList : public FileListFixture {
     return shown;
   }
 
-  // The Part's linear search, for comparison with the index.
+  // A row by name and folder, searched row by row: what the index must agree with.
   int LinearFind(const std::string& full) const {
     const std::string name = ExtractFileName(full), folder = ExtractFilePath(full);
     for (int i = 0; i < List->Count(); ++i) {
@@ -444,7 +444,7 @@ TEST_F(FileList, AClickRefreshesTheCommands) {
   EXPECT_TRUE(List->IsSelected(0));
 }
 
-// The index must answer as the Part's linear search does, whatever happened to the rows.
+// The index finds the row a search row by row finds, whatever happened to the rows.
 TEST_F(FileList, RowLookupAgreesWithALinearSearch) {
   std::vector<std::string> paths;
   for (const char* dir : {"p", "q"})

@@ -7,6 +7,7 @@
 #include "platform/IniFiles.h"
 #include "platform/OpenDialog.h"
 #include "tests/ModalDriver.h"
+#include "tests/Unprivileged.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -28,7 +29,9 @@
 #include <functional>
 #include <future>
 #include <thread>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -138,7 +141,7 @@ TEST_F(FileSources, APostedSaveReportsItsFailure) {
   ASSERT_EQ(mkdir(ListFile().c_str(), 0755), 0);
   Form->PostMessage(WM_SAVELIST);
   PumpFor(20);
-  EXPECT_EQ(Errors, std::vector<std::string>{"Cannot create file " + ListFile()});
+  EXPECT_EQ(TakeErrors(), std::vector<std::string>{"Cannot create file " + ListFile()});
 }
 
 // ---- Side files that are no regular files ----
@@ -343,6 +346,26 @@ TEST_F(LoadAtStart, LegacySectionOfManyKeysCostsItsSize) {
   EXPECT_EQ(FullRows(), (std::vector<std::string>{a, b}));
 }
 
+// A list file that cannot be read fails the start after the rows of the legacy section, which
+// stay (here: a file that the system lists as regular and that gives an input/output error).
+TEST_F(LoadAtStart, AListFileThatCannotBeReadFailsAfterTheLegacyRows) {
+  const std::string a = File("a.wav");
+  Form->ActionClearListExecute();
+  PumpFor(10);
+  WriteLegacy({{"1", a}});
+  unlink(ListFile().c_str());
+  ASSERT_EQ(symlink("/proc/self/mem", ListFile().c_str()), 0);
+  OverrideParams({}, true);
+  try {
+    Form->LoadFileList();
+    ADD_FAILURE() << "no error";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.Message(), "Stream read error");
+  }
+  EXPECT_EQ(FullRows(), (std::vector<std::string>{a}));
+  EXPECT_EQ(List->UpdateCount(), 0);
+}
+
 TEST_F(LoadAtStart, ListFileThatIsASocketIsLeftAlone) {
   const std::string a = File("a.wav");
   Form->ActionClearListExecute();
@@ -476,6 +499,138 @@ TEST_F(FileSources, RowsAnotherInstanceSavedStayInTheListFile) {
   Form->RemoveDoneFile(b);
   PumpFor(10);
   EXPECT_EQ(ListFileText(), d + "\r\n");
+}
+
+// A second window of the program in this process stands for a second instance of it: its own
+// list, its own saves into the same list file. Started with "-c", which loads the list as
+// "-C" does and starts no batch.
+class TOtherInstance {
+ public:
+  TOtherInstance(const std::vector<std::string>& clipboard, std::function<void(const std::exception&)> handler)
+      : FHandler(std::move(handler)) {
+    std::string text;
+    for (const std::string& line : clipboard) text += line + "\n";
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+    OverrideParams({"-c"}, true);
+    Form = std::make_unique<TFormMain>();
+    SetApplicationExceptionHandler(FHandler);  // the new window took it
+    // Shown first, then loaded, in one start-up step.
+    PumpUntil([this, n = static_cast<int>(clipboard.size())] {
+      return Form->isVisible() && Form->ListViewFiles->Count() == n;
+    });
+    QGuiApplication::clipboard()->clear();
+    OverrideParams({}, true);
+  }
+  ~TOtherInstance() {
+    Form.reset();
+    SetApplicationExceptionHandler(FHandler);
+  }
+  std::unique_ptr<TFormMain> Form;
+
+ private:
+  std::function<void(const std::exception&)> FHandler;
+};
+
+// Both instances started with "-C", each booking a failed row while the other runs: the list
+// file holds both instances' rows. The list of a run that has ended is still replaced by the
+// first save after a "-C" start.
+TEST_F(FileSources, TwoInstancesStartedWithTheClipboardKeepEachOthersRows) {
+  const std::string a = File("a.wav"), b = File("b.wav"), c = File("c.wav"), d = File("d.wav");
+  const std::string ended = File("ended.wav");
+  const auto collect = [this](const std::exception& e) { Errors.push_back(e.what()); };
+  WriteAll(ListFile(), ended + "\r\n");
+  QGuiApplication::clipboard()->setText(QString::fromStdString(a + "\n" + b + "\n"));
+  OverrideParams({"-C"}, true);
+  Form->LoadFileList();
+  QGuiApplication::clipboard()->clear();
+  Form->MoveFileToEnd(a);  // a failed
+  EXPECT_EQ(ListFileText(), b + "\r\n" + a + "\r\n");
+
+  TOtherInstance second({c, d}, collect);
+  second.Form->MoveFileToEnd(c);  // c failed
+  EXPECT_EQ(ListFileText(), d + "\r\n" + c + "\r\n" + b + "\r\n" + a + "\r\n");
+  Form->RemoveDoneFile(b);  // the first goes on: b is done
+  PumpFor(10);
+  EXPECT_EQ(ListFileText(), a + "\r\n" + d + "\r\n" + c + "\r\n");
+  second.Form->RemoveDoneFile(d);
+  PumpFor(10);
+  EXPECT_EQ(ListFileText(), c + "\r\n" + a + "\r\n");
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+}
+
+// A list file that another instance's rows may be in, and that cannot be read (here: it lets
+// no one read it), is not written over: the save says so. Where it changed since our last
+// save, and where it could not be read at our start while another instance runs.
+TEST_F(FileSources, AListFileThatCannotBeReadIsNotWrittenOver) {
+  const std::string a = File("a.wav"), b = File("b.wav"), c = File("c.wav");
+  Form->AddFileList({a});
+  TOtherInstance second({}, [this](const std::exception& e) { Errors.push_back(e.what()); });
+  second.Form->AddFileList({c});
+  const std::string kept = c + "\r\n" + a + "\r\n";
+  ASSERT_EQ(ListFileText(), kept);
+  ASSERT_EQ(chmod(Prog.c_str(), 0777), 0);  // the save would have its folder
+  ASSERT_EQ(chmod(ListFile().c_str(), 0222), 0);
+  const std::string notRead = "The list was not saved: the list file \"" + ListFile() + "\" cannot be read";
+  const auto saveRefused = [&]() -> std::string {
+    Form->AddFile(b);
+    try {
+      Form->SaveFileList();
+      return "saved";
+    } catch (const Exception& e) {
+      return e.Message().rfind(notRead, 0) == 0 ? "" : "message \"" + e.Message() + "\"";
+    }
+  };
+  for (const bool atStart : {false, true}) {
+    SCOPED_TRACE(atStart ? "at the start" : "changed since our save");
+    const auto run = unprivileged::RunWhereWritesAreDenied(Root, ListFile(), [&]() -> std::string {
+      if (access(ListFile().c_str(), R_OK) == 0) return "readable here";
+      if (atStart) {
+        try {
+          Form->LoadFileList();
+          return "the start read it";
+        } catch (const Exception& e) {
+          if (e.Message() != "Cannot open file " + ListFile()) return "start: " + e.Message();
+        }
+      }
+      return saveRefused();
+    });
+    if (!run.Ran || run.Failure == "readable here")
+      GTEST_SKIP() << (run.Ran ? "only a read-only mount here, which root reads" : run.SkipReason);
+    EXPECT_EQ(run.Failure, "");
+    chmod(ListFile().c_str(), 0644);
+    EXPECT_EQ(ListFileText(), kept);
+    chmod(ListFile().c_str(), 0222);
+  }
+  chmod(ListFile().c_str(), 0644);
+}
+
+// Without the lock of its folder (here: no descriptor is left for it), a save could write over
+// rows another instance saves at the same moment: the list is not saved, and the save says so.
+TEST_F(FileSources, AListThatCannotBeLockedIsNotSaved) {
+  const std::string a = File("a.wav");
+  Form->AddFileList({a});
+  Form->AddFile(File("b.wav"));
+  std::string message = "saved";
+  const int lowest = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(lowest, 0);
+  close(lowest);
+  rlimit old{};
+  getrlimit(RLIMIT_NOFILE, &old);
+  rlimit none = old;
+  none.rlim_cur = static_cast<rlim_t>(lowest);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+  try {
+    Form->SaveFileList();
+  } catch (const Exception& e) {
+    message = e.Message();
+  }
+  setrlimit(RLIMIT_NOFILE, &old);
+  EXPECT_EQ(message.rfind("The list was not saved: the folder of the list file \"" + ListFile() +
+                              "\" cannot be locked",
+                          0),
+            0u)
+      << message;
+  EXPECT_EQ(ListFileText(), a + "\r\n");
 }
 
 TEST_F(FileSources, AddFilesDialogStoresTheFolderAtOnce) {

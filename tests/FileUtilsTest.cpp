@@ -135,6 +135,36 @@ TEST_F(FileUtils, DeleteIfEmptyTouchesOnlyEmptyFiles) {
   EXPECT_TRUE(DirectoryExists(Folder + "emptydir"));
 }
 
+// Which file a name gives: links lead to their file, and an inode number alone names no file,
+// as every file system numbers its own files (an output on another mount may have a source's
+// number).
+TEST_F(FileUtils, SameFileIsTheSameDeviceAndInode) {
+  const std::string a = Put("a.wav", "a"), hard = Folder + "hard.wav", soft = Folder + "soft.wav";
+  ASSERT_EQ(link(a.c_str(), hard.c_str()), 0);
+  ASSERT_EQ(symlink(a.c_str(), soft.c_str()), 0);
+  const TFileStamp A = FileStamp(a);
+  ASSERT_TRUE(A.Exists);
+  TFileStamp onAnotherDevice = A;
+  onAnotherDevice.Dev ^= 1;
+  const struct {
+    const char* what;
+    TFileStamp stamp;
+    bool same;
+  } cases[] = {
+      {"the file itself", FileStamp(a), true},
+      {"a hard link", FileStamp(hard), true},
+      {"a symbolic link", FileStamp(soft), true},
+      {"another file", FileStamp(Put("b.wav", "b")), false},
+      {"its inode number on another device", onAnotherDevice, false},
+      {"a missing file", FileStamp(Folder + "missing.wav"), false},
+      {"a folder", FileStamp(Folder), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.same, SameFile(A, c.stamp)) << c.what;
+    EXPECT_EQ(c.same, SameFile(c.stamp, A)) << c.what;
+  }
+}
+
 TEST_F(FileUtils, FileDateIsLocalTimeAtTwoSeconds) {
   const std::string file = Put("dated.wav", "x");
   struct tm local {};

@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -86,14 +87,16 @@ class MainWindowFixture : public ::testing::Test {
   }
 
   // Answers the next modal dialog by the button with `caption`, recording what it showed.
-  void Answer(const std::string& caption) {
-    modal::OnModal([this, caption](QWidget* w) {
-      Shown.push_back(Describe(w));
-      if (QAbstractButton* b = ButtonWithText(w, caption))
-        b->click();
-      else
-        ADD_FAILURE() << "no button " << caption << " in \"" << Shown.back().Text << "\"";
-    });
+  void Answer(const std::string& caption, std::source_location where = std::source_location::current()) {
+    modal::OnModal(
+        [this, caption](QWidget* w) {
+          Shown.push_back(Describe(w));
+          if (QAbstractButton* b = ButtonWithText(w, caption))
+            b->click();
+          else
+            ADD_FAILURE() << "no button " << caption << " in \"" << Shown.back().Text << "\"";
+        },
+        testsupport::kHangMs, testsupport::kHangMs, where);
   }
 
   // A close request as the window's close button makes it; whether the window closed.

@@ -141,7 +141,7 @@ TEST_F(MainWindowTest, UpperCaseParameterLoadsTheClipboardAndRunsTheBatch) {
     WriteAll(In + name,
              "err LAME 3.100 64bits (http://lame.sf.net)\\n\n"
              "err \\r    Frame          |  CPU time/estim | REAL time/estim | play/CPU |    ETA \\n\n"
-             "write 1000\n");
+             "convert\n");
   QGuiApplication::clipboard()->setText(QString::fromStdString(Wav("a.wav") + "\r\n" + Wav("b.wav")));
   Start({"-C"});
   // The batch ran inside the start-up message: both files are done and gone.

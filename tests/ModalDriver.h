@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <chrono>
 #include <functional>
+#include <map>
+#include <source_location>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -46,22 +48,51 @@ inline std::vector<QPointer<QWidget>>& Claimed() {
   static std::vector<QPointer<QWidget>> dialogs;
   return dialogs;
 }
-inline void Claim(QWidget* dialog) {
-  --Armed();
-  Claimed().emplace_back(dialog);
-}
 inline bool IsClaimed(QWidget* dialog) {
   for (const QPointer<QWidget>& d : Claimed())
     if (d == dialog) return true;
   return false;
 }
 
+// The answers of OnModal not yet taken, by number, with where the case armed each.
+inline std::map<int, std::source_location>& Waiting() {
+  static std::map<int, std::source_location> answers;
+  return answers;
+}
+inline int ArmAnswer(const std::source_location& where) {
+  static int last = 0;
+  ++Armed();
+  Waiting().emplace(++last, where);
+  return last;
+}
+inline void DisarmAnswer(int answer) {
+  --Armed();
+  Waiting().erase(answer);
+}
+inline void Claim(int answer, QWidget* dialog) {
+  DisarmAnswer(answer);
+  Claimed().emplace_back(dialog);
+}
+
 // Forgets what a test armed and claimed and deletes its pending timers: every test starts from
-// this state whatever the one before it left (tests/TestMain.cpp calls it around each test).
+// this state whatever the one before it left.
 inline void Reset() {
   testsupport::DeleteTestTimers();
   Armed() = 0;
+  Waiting().clear();
   Claimed().clear();
+}
+
+// The end of a case: an answer that no dialog took fails it, naming where it was armed (a
+// dialog the case waited for never showed, or the case answered one it did not need), unless
+// the case already stopped at a fatal failure. Then the state is reset. The guard's
+// destructor calls it, and tests/TestMain.cpp after every case.
+inline void FinishCase() {
+  if (!::testing::Test::HasFatalFailure())
+    for (const auto& [answer, where] : Waiting())
+      ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
+          << "the dialog answer armed here was never used: no dialog showed for it";
+  Reset();
 }
 
 // For code that answers every dialog of a stretch itself (without OnModal).
@@ -85,7 +116,7 @@ class UnexpectedDialogGuard {
   // A fixture's last member: what its answers captured goes before the rest of the fixture.
   ~UnexpectedDialogGuard() {
     Timer.stop();
-    Reset();
+    FinishCase();
   }
   UnexpectedDialogGuard(const UnexpectedDialogGuard&) = delete;
   UnexpectedDialogGuard& operator=(const UnexpectedDialogGuard&) = delete;
@@ -107,19 +138,21 @@ class UnexpectedDialogGuard {
 };
 
 // Runs `step` on the active modal widget as soon as one is visible, failing when none shows
-// within `timeoutMs`. A dialog still open `closeAfterMs` after the step (when not 0) is closed
-// with -99, so a failing test cannot hang in exec(). Both ceilings only a hang reaches.
+// within `timeoutMs` or by the end of the case. A dialog still open `closeAfterMs` after the
+// step (when not 0) is closed with -99, so a failing test cannot hang in exec(). Both
+// ceilings only a hang reaches.
 inline void OnModal(std::function<void(QWidget*)> step, int timeoutMs = testsupport::kHangMs,
-                    int closeAfterMs = testsupport::kHangMs) {
+                    int closeAfterMs = testsupport::kHangMs,
+                    std::source_location where = std::source_location::current()) {
   QTimer* timer = testsupport::TestTimer();
   const auto start = std::chrono::steady_clock::now();
-  ++Armed();
-  QObject::connect(timer, &QTimer::timeout, [timer, start, step, timeoutMs, closeAfterMs] {
+  const int answer = ArmAnswer(where);
+  QObject::connect(timer, &QTimer::timeout, [timer, start, step, timeoutMs, closeAfterMs, answer, where] {
     QWidget* w = QApplication::activeModalWidget();
     if (w && w->isVisible() && !IsClaimed(w)) {
       timer->stop();
       timer->deleteLater();
-      Claim(w);
+      Claim(answer, w);
       QPointer<QWidget> dialog = w;
       const bool stoppedBefore = ::testing::Test::HasFatalFailure();
       step(w);
@@ -140,8 +173,8 @@ inline void OnModal(std::function<void(QWidget*)> step, int timeoutMs = testsupp
     } else if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(timeoutMs)) {
       timer->stop();
       timer->deleteLater();
-      --Armed();
-      ADD_FAILURE() << "no modal dialog appeared";
+      DisarmAnswer(answer);
+      ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << "no modal dialog appeared";
     }
   });
   timer->start(5);

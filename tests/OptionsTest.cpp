@@ -422,8 +422,9 @@ TEST_F(OptionsTest, ASettingsFileThatCannotBeWrittenIsReportedAfterTheValuesAreS
     d->EditOutputDir->setText(Q(Root + "out"));
     d->SpeedButton1->click();
   });
-  ASSERT_EQ(1u, Errors.size());
-  EXPECT_NE(std::string::npos, Errors[0].find(Ini())) << Errors[0];
+  const std::vector<std::string> errors = TakeErrors();
+  ASSERT_EQ(1u, errors.size());
+  EXPECT_NE(std::string::npos, errors[0].find(Ini())) << errors[0];
   EXPECT_EQ(Root + "out/", GlobalVars.OutDir);
   EXPECT_TRUE(Form->findChildren<TFormOptions*>().isEmpty()) << "the dialog is freed";
 }
@@ -519,9 +520,9 @@ TEST_F(OptionsTest, HelpShowsTheOptionsTopicOrTheErrorReport) {
 
 TEST_F(OptionsTest, OkDuringABatchChangesOnlyTheFilesThatStartAfterIt) {
   const std::string waitA = Header() + Progress(10) + "waitfile " + Root + "goA\n" + Progress(100) +
-                            "write 100\n";
+                            "convert\n";
   const std::string waitB = Header() + Progress(10) + "waitfile " + Root + "goB\n" + Progress(100) +
-                            "write 100\n";
+                            "convert\n";
   const std::string a = Input("a.wav", 1000, waitA);
   const std::string b = Input("b.wav", 1000, waitB);
   const std::string c = Input("c.wav", 1000, GoodRun());

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "platform/AppException.h"
 #include "platform/CommandLine.h"
@@ -108,6 +109,28 @@ bool PatternIntact(const std::string& data, size_t expectedSize) {
   return true;
 }
 
+// Runs `step` once on the main thread just before the worker's next hand-over runs there: the
+// worker then waits in that hand-over, with what it peeked still unread. A hand-over is the
+// worker's posted call, an event of a registered type sent to a plain object.
+class BeforeHandOver : public QObject {
+ public:
+  explicit BeforeHandOver(std::function<void()> step) : FStep(std::move(step)) {
+    qApp->installEventFilter(this);
+  }
+  ~BeforeHandOver() override { qApp->removeEventFilter(this); }
+  bool Ran() const { return !FStep; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (FStep && e->type() >= QEvent::User && watched->metaObject() == &QObject::staticMetaObject)
+      std::exchange(FStep, nullptr)();
+    return false;
+  }
+
+ private:
+  std::function<void()> FStep;
+};
+
 std::string ErrorOf(const std::function<void()>& f) {
   try {
     f();
@@ -182,8 +205,9 @@ class RedirectTest : public ::testing::Test {
   }
   // Descriptors and threads come back to these after each run.
   void TakeBaseline() {
+    const int before = Threads();
     Run(HelperCommand({}));
-    RunFor(100);  // the worker of that run has gone
+    RunUntil([before] { return Threads() <= before; });  // the worker of that run has gone
     fdBaseline = OpenFds();
     threadBaseline = Threads();
     ResetRecords();
@@ -538,10 +562,10 @@ TEST_F(RedirectTest, OutputWrittenJustBeforeExitArrivesBeforeTheEnd) {
 
 TEST_F(RedirectTest, KillStillDeliversTheRemainingOutputThenTheEnd) {
   Start(HelperCommand({"out:before", "sleep:20000"}));
-  // Not dispatching: the worker waits in its hand-over with the chunk.
-  usleep(300000);
-  R->Terminate();
+  // The kill comes while the worker waits in its hand-over with the chunk.
+  BeforeHandOver kill([this] { R->Terminate(); });
   ASSERT_TRUE(RunUntil([this] { return !R->Active(); }));
+  EXPECT_TRUE(kill.Ran());
   EXPECT_EQ(events, (std::vector<Event>{{'o', "before"}, {'t', ""}}));
   EXPECT_TRUE(status.KilledByUs);
 }
@@ -723,14 +747,20 @@ TEST_F(RedirectTest, DestroyWithKillOnDestroyIsQuickAgainstTheChildsRunGivesNoEn
     R->KillOnDestroy = true;
     Start(HelperCommand({"out:data", "sleep:" + std::to_string(kChildMs)}));
     const pid_t pid = R->ProcessHandle();
-    if (pendingHandOver)
-      usleep(200000);  // the chunk waits for the main thread
-    else
+    const auto destroy = [this] {
+      QElapsedTimer clock;
+      clock.start();
+      R.reset();
+      EXPECT_LT(clock.elapsed(), kChildMs / 20);
+    };
+    if (pendingHandOver) {
+      // The chunk waits for the main thread.
+      BeforeHandOver beforeRead(destroy);
+      ASSERT_TRUE(RunUntil([&beforeRead] { return beforeRead.Ran(); }));
+    } else {
       ASSERT_TRUE(RunUntil([this] { return out == "data"; }));
-    QElapsedTimer clock;
-    clock.start();
-    R.reset();
-    EXPECT_LT(clock.elapsed(), kChildMs / 20);
+      destroy();
+    }
     ASSERT_TRUE(RunUntil([pid] { return ProcessGone(pid); }));
     RunFor(200);
     EXPECT_EQ(terminated, 0);

@@ -1,12 +1,22 @@
 #include "platform/SysUtils.h"
+#include "platform/Classes.h"
+#include "platform/IniFiles.h"
 #include "tests/NumericLocale.h"
+#include "tests/TestSupport.h"
+#include "tests/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTimeZone>
 
+#include <cstdio>
+#include <functional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -248,6 +258,124 @@ TEST(InOutError, Messages) {
     EXPECT_EQ(e.ErrorCode, ENOENT);
     EXPECT_EQ(e.Message(), "File not found");
   }
+}
+
+// ---- Side files: the settings, the list and the log are written by one rule ----
+
+// Each writer of a side file: it writes the text given as the file's value or line.
+struct TSideFileWriter {
+  const char* Name;
+  std::function<void(const std::string& File, const std::string& Text)> Write;
+};
+
+const TSideFileWriter kSideFileWriters[] = {
+    {"settings", [](const std::string& file,
+                    const std::string& text) { TIniFile(file).WriteString("General", "OutDir", text); }},
+    {"list", [](const std::string& file, const std::string& text) { SaveTextToFile(file, text + "\r\n"); }},
+    {"log",
+     [](const std::string& file, const std::string& text) {
+       TStringList log;
+       log.Add(text);
+       log.SaveToFile(file);
+     }},
+};
+
+std::string Octal(unsigned mode) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04o", mode);
+  return text;
+}
+
+std::string Mode(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? Octal(st.st_mode & 07777) : "none";
+}
+
+// A save keeps the file's permission bits (a private settings file stays private), through a
+// link those of the file it leads to, whatever the process's umask would give a new file.
+TEST(SideFiles, ASaveKeepsThePermissionBits) {
+  QTemporaryDir dir;
+  const std::string base = dir.path().toStdString() + "/";
+  for (const TSideFileWriter& w : kSideFileWriters) {
+    for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0664}}) {
+      for (const bool viaLink : {false, true}) {
+        SCOPED_TRACE(std::string(w.Name) + (viaLink ? " through a link" : "") + " mode " + Octal(mode));
+        const std::string file = base + w.Name + ".kept", name = viaLink ? base + w.Name + ".link" : file;
+        testsupport::WriteAll(file, "[General]\nOutDir=/old/\n");
+        ASSERT_EQ(chmod(file.c_str(), mode), 0);
+        if (viaLink) {
+          ASSERT_EQ(symlink(file.c_str(), name.c_str()), 0);
+        }
+        w.Write(name, "/new/");
+        EXPECT_NE(testsupport::ReadAll(file).find("/new/"), std::string::npos);
+        EXPECT_EQ(Mode(file), Octal(mode));
+        struct stat st {};
+        ASSERT_EQ(lstat(name.c_str(), &st), 0);
+        EXPECT_EQ(S_ISLNK(st.st_mode), viaLink);
+        unlink(name.c_str());
+        unlink(file.c_str());
+      }
+    }
+  }
+}
+
+// What a check in a child found: a failure text, or this when the child could not set up the
+// case (a read-only mount refuses the file itself too).
+constexpr const char* kCannotSetUp = "cannot set up";
+
+// A folder that takes no new file (a read-only program folder) with writable side files in it:
+// each side file is rewritten in place; a write that fails half way (the size limit, which
+// binds root too, stands for a full disk) leaves its old bytes. A side file that refuses
+// writing stays as it is, also in a folder that would take a new one.
+TEST(SideFiles, AFolderThatTakesNoNewFileAndAFileThatRefusesWriting) {
+  QTemporaryDir dir;
+  const std::string work = dir.path().toStdString(), ro = work + "/ro/";
+  ASSERT_EQ(mkdir(ro.c_str(), 0755), 0);
+  const std::string old = "[General]\nOutDir=/old/\n";
+  for (const TSideFileWriter& w : kSideFileWriters) {
+    for (const char* name : {"rewritten", "full"}) {
+      testsupport::WriteAll(ro + w.Name + "." + name, old);
+      ASSERT_EQ(chmod((ro + w.Name + "." + name).c_str(), 0666), 0);
+    }
+    testsupport::WriteAll(work + "/" + w.Name + ".readonly", old);
+    ASSERT_EQ(chmod((work + "/" + w.Name + ".readonly").c_str(), 0444), 0);
+  }
+  ASSERT_EQ(chmod(ro.c_str(), 0555), 0);
+  const auto run = unprivileged::RunWhereWritesAreDenied(work, ro, [&]() -> std::string {
+    if (access(ro.c_str(), W_OK) == 0 || access((ro + "list.full").c_str(), W_OK) != 0) return kCannotSetUp;
+    std::string failures;
+    const auto refused = [](const std::function<void()>& write) {
+      try {
+        write();
+      } catch (const Exception&) {
+        return true;
+      }
+      return false;
+    };
+    for (const TSideFileWriter& w : kSideFileWriters) {
+      const std::string rewritten = ro + w.Name + ".rewritten", full = ro + w.Name + ".full",
+                        readonly = work + "/" + w.Name + ".readonly";
+      if (refused([&] { w.Write(rewritten, "/new/"); }) ||
+          testsupport::ReadAll(rewritten).find("/new/") == std::string::npos)
+        failures += std::string(w.Name) + ": not rewritten in place (\"" + testsupport::ReadAll(rewritten) +
+                    "\"); ";
+      bool fullRefused = false;
+      testsupport::WithFileSizeLimit(old.size() + 8, [&] {
+        fullRefused = refused([&] { w.Write(full, std::string(200, 'x')); });
+      });
+      if (!fullRefused || testsupport::ReadAll(full) != old)
+        failures += std::string(w.Name) + ": a failed write left \"" + testsupport::ReadAll(full) + "\"; ";
+      if (!refused([&] { w.Write(readonly, "/new/"); }) || testsupport::ReadAll(readonly) != old)
+        failures += std::string(w.Name) + ": a read-only file was written; ";
+    }
+    const QStringList left = QDir(QString::fromStdString(ro)).entryList(QDir::Files | QDir::Hidden);
+    if (left.size() != 6) failures += "the folder holds " + left.join(", ").toStdString();
+    return failures;
+  });
+  chmod(ro.c_str(), 0755);
+  if (!run.Ran || run.Failure == kCannotSetUp)
+    GTEST_SKIP() << (run.Ran ? "only a read-only mount here" : run.SkipReason);
+  EXPECT_EQ(run.Failure, "");
 }
 
 }  // namespace

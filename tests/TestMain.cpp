@@ -8,10 +8,10 @@
 namespace {
 
 // Whatever a test left armed or pending (answers, claimed dialogs, timers) goes before the
-// next one starts.
+// next one starts; an answer it armed and no dialog took fails it.
 class CleanStart : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo&) override { modal::Reset(); }
-  void OnTestEnd(const ::testing::TestInfo&) override { modal::Reset(); }
+  void OnTestEnd(const ::testing::TestInfo&) override { modal::FinishCase(); }
 };
 
 }  // namespace
@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
+  // Behind the printer: the end of a case reaches the listeners in reverse order, so a failure
+  // that FinishCase adds comes before the printer reports the case.
   ::testing::UnitTest::GetInstance()->listeners().Append(new CleanStart);
   return RUN_ALL_TESTS();
 }

@@ -2,6 +2,8 @@
 // on their screen, timers that end with their test, CPU masks.
 #pragma once
 
+#include "tests/WaveFixture.h"
+
 #include <QColor>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -57,12 +59,35 @@ inline std::vector<int> AllowedCpus(pid_t tid) {
   return cpus;
 }
 
-// `size` bytes that start as a WAV file does ("RIFF", a length, "WAVE") when there is room,
-// filled with 'W': what the encoder accepts as a source.
+// A WAV file of `size` bytes (16-bit stereo at 44.1 kHz) whose chunks account for every byte,
+// its samples filled with 'W'; shorter than a header, the start of one. What the encoder
+// takes as a source.
 inline std::string WaveBytes(size_t size) {
-  std::string bytes(size, 'W');
-  if (size >= 12) bytes.replace(0, 12, std::string("RIFF\0\0\0\0WAVE", 12));
-  return bytes;
+  if (size < 44) return std::string("RIFF\0\0\0\0WAVEfmt ", 16).substr(0, size);
+  return wavefixture::Riff(wavefixture::FmtChunk(2, 44100, 16) +
+                           wavefixture::Chunk("data", std::string(size - 44, 'W')))
+      .substr(0, size);
+}
+
+// The same samples in the RF64 form of files beyond 4 GB: the sizes in a ds64 chunk.
+inline std::string Rf64Bytes(size_t size) {
+  return wavefixture::Rf64(wavefixture::FmtChunk(2, 44100, 16), std::string(size - 44, 'W'));
+}
+
+// An MP3 stream of `size` bytes: MPEG-1 Layer III frames at 128 kbps and 44.1 kHz (417 bytes,
+// one more with the padding bit) as many as fit, zero padding behind them. What the decoder
+// takes as a source.
+inline std::string Mp3Bytes(size_t size) {
+  std::string bytes;
+  for (int i = 0;; ++i) {
+    const bool padded = i % 3 == 1;
+    const size_t length = padded ? 418 : 417;
+    if (bytes.size() + length > size) break;
+    std::string frame = std::string("\xFF\xFB", 2) + static_cast<char>(padded ? 0x92 : 0x90) + '\x64';
+    frame.resize(length, '\x55');
+    bytes += frame;
+  }
+  return bytes + std::string(size - bytes.size(), '\0');
 }
 
 // Handles events for the given time, and those already posted in any case (a slow machine

@@ -36,7 +36,7 @@ class BatchDecoder : public DecoderFixture {
 
   // A script that waits for the file "go" in the middle of its run.
   std::string WaitingDecode() {
-    return DecodeHeader() + Frame(1) + Frame(10) + "waitfile " + Root + "go\n" + Frame(116) + "write 500\n";
+    return DecodeHeader() + Frame(1) + Frame(10) + "waitfile " + Root + "go\n" + Frame(116) + "convert\n";
   }
 };
 
@@ -83,9 +83,9 @@ TEST_F(BatchDecoder, AnOutDirThatIsAFileIsNamedAndTheBatchStaysIdle) {
   GlobalVars.OutDir = Root + "plain/";
   Add({Input("song.mp3", 1000, GoodDecode())});
   ClickEncode();
-  ASSERT_EQ(1u, Errors.size());
-  EXPECT_EQ("The output folder \"" + Root + "plain/\" cannot be created: a file of that name is in the way.",
-            Errors[0]);
+  EXPECT_EQ(std::vector<std::string>{"The output folder \"" + Root +
+                                     "plain/\" cannot be created: a file of that name is in the way."},
+            TakeErrors());
   EXPECT_EQ(BatchNotStarted, GlobalVars.BatchState);
   EXPECT_TRUE(Runs().empty());
 }
@@ -230,13 +230,13 @@ TEST_F(BatchDecoder, AStreamStoppedOnABitstreamProblemKeepsItsSourceAndIsBookedA
            "write 700\nerr \\x08\\x08\\x08hip: bitstream problem, resyncing skipping 12000 bytes...\\n\nhang 20000\n",
        true, true},
       {"not at the line's start",
-       DecodeHeader() + Frame(1) + "err hip: bitstream problem: resyncing\\n\n" + Frame(116) + "write 700\n",
+       DecodeHeader() + Frame(1) + "err hip: bitstream problem: resyncing\\n\n" + Frame(116) + "convert\n",
        false, false},
   };
   GlobalVars.DeleteSource = true;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string in = Input("x.mp3", 100, c.script);
+    const std::string in = Input("x.mp3", 1000, c.script);
     std::remove((In + "x.wav").c_str());
     Form->AddFile(in);
     if (c.stopped) Answer({"&No"});
@@ -263,7 +263,8 @@ TEST_F(BatchDecoder, TheRealLameDecodesABatchAndRefusesAFileThatIsNoMP3) {
   ASSERT_EQ(0, system(("sox -n -r 44100 -c 2 -b 16 '" + wav + "' synth 2 sine 440 vol 0.5 && lame --quiet '" +
                        wav + "' '" + mp3 + "'")
                           .c_str()));
-  const std::string junk = Input("junk.mp3", 3000);
+  const std::string junk = Input("junk.mp3", 1);
+  WriteAll(junk, std::string(3000, 'W'));
   Add({junk, mp3});
   GlobalVars.FilePercent = 0;
   Answer({"&No"});
@@ -285,7 +286,7 @@ TEST_F(BatchDecoder, TheRealLameDecodesABatchAndRefusesAFileThatIsNoMP3) {
 
 #include <random>
 
-#include "decoder/StreamLength.h"
+#include "frontend/Mp3Frames.h"
 
 namespace {
 
@@ -319,8 +320,9 @@ struct DecoderOutputFacts {
   using Fixture = DecoderFixture;
   static constexpr const char *In = ".mp3", *Out = ".wav", *Verb = "decode";
   static std::string Run(int bytes, const std::string& waitFor = "") {
-    return DecodeHeader() + Frame(10) + (waitFor.empty() ? "" : "waitfile " + waitFor + "\n") +
-           (bytes ? "write " + std::to_string(bytes) + "\n" : "") + Frame(116);
+    // Two frames counted: the source's own.
+    return DecodeHeader() + Frame(1, 2) + (waitFor.empty() ? "" : "waitfile " + waitFor + "\n") +
+           (bytes ? "wav " + std::to_string(bytes - 44) + "\n" : "") + Frame(2, 2);
   }
   static void Prepare() { GlobalVars.PlaySound = false; }
 };
@@ -406,59 +408,6 @@ TEST_F(DecoderOutputs, TheRealLameJudgesDamagedStreamsAndNoHealthyOne) {
               std::find(log.begin(), log.end(), "An error occurred while trying to decode \"" + mp3 + "\"!"));
 }
 
-TEST(DecodeEndedShort, TheTotalCountsWhereItCanBeTrusted) {
-  TStreamLayout exact{true, true, 0, 160000, 160000};
-  TStreamLayout guessed{true, false, 48000, 208000, 208128, 1152, true};  // ID3v2 in front, ID3v1 behind
-  TStreamLayout endUnknown = guessed;  // what follows the frames was not recognised
-  endUnknown.EndFound = false;
-  struct Case {
-    const char* name;
-    TFrameCounter counter;
-    TStreamLayout layout;
-    bool shortOfTheStream;
-  } cases[] = {
-      {"exact total reached", {384, 384, 128, false}, exact, false},
-      {"exact total, within the slack", {382, 384, 128, false}, exact, false},
-      {"exact total, three frames short", {381, 384, 128, false}, exact, true},
-      {"exact total, varied bitrates", {165, 193, 128, true}, exact, true},
-      {"guess that counted the tags", {385, 499, 128, false}, guessed, false},
-      {"guess, short of the frames", {300, 499, 128, false}, guessed, true},
-      {"guess from a stream of several bitrates", {151, 194, 96, true}, guessed, false},
-      {"guess where the stream's end was not found", {300, 499, 128, false}, endUnknown, false},
-      {"no frame found in the file", {2, 7456543, 481, false}, TStreamLayout{}, false},
-      {"no counter", {0, 0, 0, false}, exact, false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(c.shortOfTheStream, DecodeEndedShort(c.counter, c.layout)) << c.name;
-}
-
-TEST(ReadStreamLayout, FindsTheFirstFrameItsHeaderAndTheTagsAtTheEnd) {
-  QTemporaryDir dir;
-  const std::string path = dir.path().toStdString() + "/t.mp3";
-  // An ID3v2 tag of 100 bytes (and its 10-byte head), an MPEG-1 stereo frame with "Info"
-  // after 32 bytes of side information, an APE tag of 64 bytes and an ID3v1 tag.
-  std::string bytes = std::string("ID3\x04\0\0\0\0\0\x64", 10) + std::string(100, '\0');
-  std::string frame = std::string("\xFF\xFB\x90\x64", 4) + std::string(32, '\0') + "Info" +
-                      std::string(377, '\0');
-  bytes += frame + std::string(4000, '\x55');
-  std::string ape = std::string(32, 'a');
-  ape += "APETAGEX" + std::string("\xD0\x07\0\0\x40\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 24);
-  bytes += ape + "TAG" + std::string(125, 't');
-  testsupport::WriteAll(path, bytes);
-  const TStreamLayout layout = ReadStreamLayout(path);
-  EXPECT_TRUE(layout.FrameFound);
-  EXPECT_TRUE(layout.FrameCountHeader);
-  EXPECT_EQ(110, layout.AudioStart);
-  EXPECT_EQ(static_cast<int64_t>(bytes.size()), layout.FileSize);
-  EXPECT_EQ(static_cast<int64_t>(bytes.size()) - 128 - 64, layout.AudioEnd);
-
-  testsupport::WriteAll(path, std::string(3000, 'W'));
-  EXPECT_FALSE(ReadStreamLayout(path).FrameFound);
-  EXPECT_FALSE(ReadStreamLayout(path + ".missing").FrameFound);
-  // A FIFO is not opened: that would wait for a writer.
-  ASSERT_EQ(0, ::mkfifo((path + ".fifo").c_str(), 0666));
-  EXPECT_FALSE(ReadStreamLayout(path + ".fifo").FrameFound);
-}
-
 }  // namespace
 
 // ---- Outputs that are sources, cut WAV files, sources replaced during their run -------------
@@ -515,7 +464,7 @@ TEST_F(DecoderOutputs, ACutWaveFromACodecThatEndedWellFailsAndKeepsItsSource) {
        "full?)."},
       {"no samples for many frames", Frame(116) + "wav 0\n",
        "The WAV file \"$OUT\" is cut: it holds 0 samples, too few for the 116 frames decoded (is the disk full?)."},
-      {"no header, no audio", Frame(116) + "write 40\n", "The WAV file \"$OUT\" holds no audio."},
+      {"no header, no audio", Frame(116) + "write 40\n", "The output \"$OUT\" is no WAV file."},
       {"all the samples", Frame(116) + "wav 534528\n", ""},
       {"the samples less the frames the codec leaves out", Frame(116) + "wav 516096\n", ""},
       {"the samples less those it says it skips", Frame(116) + "wav 508752\n", "",
@@ -531,9 +480,8 @@ TEST_F(DecoderOutputs, ACutWaveFromACodecThatEndedWellFailsAndKeepsItsSource) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // A stream of two MPEG-1 frames, of 1152 samples each.
     const std::string in = Input("a.mp3", 1000, DecodeHeader() + c.skipped + Frame(1) + c.run);
-    // A stream of MPEG-1 frames, of 1152 samples each.
-    WriteAll(in, std::string("\xFF\xFB\x90\x64", 4) + std::string(996, 'W'));
     ExpectOutputJudged(in, In + "a.wav", "decode", c.line);
   }
 }
@@ -551,14 +499,17 @@ TEST_F(DecoderOutputs, AFileThatIsNoStreamFailsWhenTheCodecTookItForAFewFrames) 
     std::string line;  // the reason logged, "" for a done run
   } cases[] = {
       {"two frames of a guessed total", wave, Frame(2, 3728272) + "wav 3644\n",
-       "The WAV file \"$OUT\" holds 911 samples, too few for the 882044 bytes of audio of its source: is the "
-       "source an MP3 file?"},
+       "The WAV file \"$OUT\" plays 0.021 s, too little for its source, whose bytes play 7.056 s at the least: "
+       "is the source an MP3 file?"},
       {"no frame of a guessed total", wave, Frame(0, 2296) + "wav 0\n",
-       "The WAV file \"$OUT\" holds 0 samples, too few for the 882044 bytes of audio of its source: is the "
-       "source an MP3 file?"},
+       "The WAV file \"$OUT\" plays 0.000 s, too little for its source, whose bytes play 7.056 s at the least: "
+       "is the source an MP3 file?"},
       {"a stream decoded whole", stream, Frame(100, 100) + "wav 460800\n", ""},
+      // What follows the frames may be audio of any kind: the bytes' length judges.
       {"a stream decoded whole, bytes that are no tag behind it", stream + std::string(2000000, '\x13'),
-       Frame(100, 100) + "wav 460800\n", ""},
+       Frame(100, 100) + "wav 460800\n",
+       "The WAV file \"$OUT\" plays 2.612 s, too little for its source, whose bytes play 16.334 s at the least: "
+       "is the source an MP3 file?"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -584,36 +535,6 @@ TEST_F(DecoderOutputs, ASourceReplacedDuringItsRunIsNotDeleted) {
   EXPECT_NE(log.end(), std::find(log.begin(), log.end(),
                                  "The source \"" + take +
                                      "\" was not deleted: it was replaced or changed while it was decoded."));
-}
-
-TEST(ReadStreamLayout, FindsTheLastFrameBehindTagsAndPaddingOrSaysItDidNot) {
-  QTemporaryDir dir;
-  const std::string path = dir.path().toStdString() + "/t.mp3";
-  // Three MPEG-1 frames of 417 bytes (128 kbps, 44.1 kHz), no frame count header.
-  std::string frame = std::string("\xFF\xFB\x90\x64", 4) + std::string(413, '\x55');
-  const std::string frames = frame + frame + frame;
-  struct Case {
-    const char* name;
-    std::string tail;
-    bool endFound;
-  } cases[] = {
-      {"nothing behind", "", true},
-      {"zeros behind", std::string(5000, '\0'), true},
-      {"a Lyrics3v2 tag and an ID3v1 tag", "LYRICSBEGININD0000200000021LYRICS200TAG" + std::string(125, 't'),
-       true},
-      {"bytes that are no tag", std::string(700, '\x13'), false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    testsupport::WriteAll(path, frames + c.tail);
-    const TStreamLayout layout = ReadStreamLayout(path);
-    EXPECT_TRUE(layout.FrameFound);
-    EXPECT_EQ(1152, layout.SamplesPerFrame);
-    EXPECT_EQ(c.endFound, layout.EndFound);
-    if (c.endFound) {
-      EXPECT_EQ(static_cast<int64_t>(frames.size()), layout.AudioEnd);
-    }
-  }
 }
 
 }  // namespace

@@ -63,9 +63,7 @@ inline std::string Frame(int n, int total = 116) {
                 total);
   return line;
 }
-// A whole good run: input and output lines, counters, output.
-inline std::string GoodDecode() {
-  return DecodeHeader() + Frame(1) + Frame(58) + "write 2000\n" + Frame(116);
-}
+// A whole good run: input and output lines, counters, the output the input gives.
+inline std::string GoodDecode() { return DecodeHeader() + Frame(1) + Frame(58) + "convert\n" + Frame(116); }
 
 }  // namespace decodertest

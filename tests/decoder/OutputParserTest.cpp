@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QProgressBar>
 
-#include "decoder/DecoderRun.h"
 #include "platform/TrayIcon.h"
 
 using namespace decodertest;
@@ -176,10 +175,10 @@ TEST_F(DecoderOutputParser, AChangedListShowsTheWorkingLabelOnTheNextProgressLin
 }
 
 TEST_F(DecoderOutputParser, ABitstreamProblemIsNotedAndTheLineGoesOn) {
-  StreamDamaged = false;
+  Form->FRun.Damaged = false;
   // Before the header: a header in the same chunk still counts.
   Feed("bitstream problem: resyncing\nFrame#     1/116\n");
-  EXPECT_TRUE(StreamDamaged);
+  EXPECT_TRUE(Form->FRun.Damaged);
   EXPECT_TRUE(GlobalVars.HeaderSeen);
   // After it the line is a progress line (the tip is refreshed) without a usable counter.
   GlobalVars.FilePercent = 7;
@@ -187,9 +186,9 @@ TEST_F(DecoderOutputParser, ABitstreamProblemIsNotedAndTheLineGoesOn) {
   Feed("bitstream problem: 5/10\n");
   EXPECT_EQ(7, GlobalVars.FilePercent);
   EXPECT_NE("tip", Form->TrayIcon->ToolTip());
-  StreamDamaged = false;
+  Form->FRun.Damaged = false;
   Feed(" bitstream problem:\nhip: bitstream problem: resyncing\nBitstream problem:\n");
-  EXPECT_FALSE(StreamDamaged) << "only at the line's first character";
+  EXPECT_FALSE(Form->FRun.Damaged) << "only at the line's first character";
 }
 
 TEST_F(DecoderOutputParser, TheRealDecodersOutputAsItWroteIt) {

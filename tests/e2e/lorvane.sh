@@ -166,14 +166,14 @@ lorvane_outputs() {
 err Encoding $IN to $OUT\n
 err \r    Frame          |  CPU time/estim | REAL time/estim | play/CPU |    ETA \n'
   local done='err \r    38/38    (100%)|    0:01/    0:01|    0:01/    0:01|   26.77x|    0:00 \n'
-  printf '%s\nwaitfile %s\nwrite 2000\n%s\n' "$head" "$f/go" "$done" >"$f/a.wav.fake"
+  printf '%s\nwaitfile %s\nconvert\n%s\n' "$head" "$f/go" "$done" >"$f/a.wav.fake"
   printf '%s\n%s\n' "$head" "$done" >"$f/b.wav.fake"
   printf '%s\n' "$f/a.wav" "$f/b.wav" >"$f/clip.txt"
   export FAKECODEC_LOG="$f/runs.txt"
   run_until_question "$fp/Lorvane" "$build/e2e-lorvane-stale.png" "$f/clip.txt" \
     "while [ ! -s '$f/runs.txt' ]; do sleep 0.05; done; printf old >'$f/b.mp3'; touch '$f/go'" || return 1
   unset FAKECODEC_LOG
-  [ ! -e "$f/a.wav" ] && [ "$(stat -c %s "$f/a.mp3")" = 2000 ] || { echo "a.wav was not encoded"; return 1; }
+  [ ! -e "$f/a.wav" ] && lame --quiet --decode "$f/a.mp3" "$f/a.dec.wav" || { echo "a.wav was not encoded"; return 1; }
   [ -e "$f/b.wav" ] || { echo "b.wav was deleted after a run that wrote nothing"; return 1; }
   [ "$(cat "$f/b.mp3")" = old ] || { echo "the old b.mp3 changed"; return 1; }
   [ "$(tr -d '\r' <"$fp/Lorvane.lst")" = "$f/b.wav" ] || { echo "list file: $(cat "$fp/Lorvane.lst")"; return 1; }

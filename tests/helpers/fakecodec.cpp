@@ -16,7 +16,11 @@
 //                  samples whose header announces D bytes (default N), as a codec on a full
 //                  disk leaves it
 //   mp3 F [N]      create the output as an MP3 stream of an Info frame and F frames (128 kbps,
-//                  44.1 kHz), cut to N bytes when given
+//                  44.1 kHz), cut to N bytes when given (zero padding up to N when longer)
+//   convert        create the output the input gives, as the tests' codecs count it: for an
+//                  .mp3 output an MP3 stream (as "mp3") of 116 frames, more when the input WAV's
+//                  samples need more; for a .wav output a WAV file of the samples of 116 frames,
+//                  more when the input's frames are more
 //   exit N         end with status N (the end of the script ends with 0)
 //   signal N       end by signal N
 //   hang [MS]      sleep until killed, at most MS (default 60000) milliseconds
@@ -25,6 +29,7 @@
 //   lame           the built-in script: LAME-like header, progress, statistics, output
 // Scripts that the parser must read in order write to one stream only (LAME uses standard
 // error): when both streams hold data, the runner hands over standard output first.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -52,7 +57,7 @@ const char* kLameScript =
     "err \\r    Frame          |  CPU time/estim | REAL time/estim | play/CPU |    ETA \\n"
     "     0/116    ( 0%)|    0:00/    0:00|    0:00/    0:00|   0.0000x|    0:00 \n"
     "err \\r    58/116    (50%)|    0:00/    0:00|    0:00/    0:00|   101.27x|    0:00 \n"
-    "write 1000\n"
+    "convert\n"
     "err \\r   116/116   (100%)|    0:01/    0:01|    0:01/    0:01|   126.77x|    0:00 \\n\n"
     "err ----- bitrate statistics -----\\n 128 [  116] *************\\n\n"
     "err average: 128.0 kbps\\n\n";
@@ -161,8 +166,32 @@ void WriteMp3(long frames, long cut) {
     frame.resize(padded ? 418 : 417, '\x55');
     s += frame;
   }
-  if (cut >= 0 && static_cast<size_t>(cut) < s.size()) s.resize(static_cast<size_t>(cut));
+  if (cut >= 0) s.resize(static_cast<size_t>(cut), '\0');
   WriteOutput(s);
+}
+
+// Frames of 1152 samples: the input WAV file's (16-bit stereo, its data size at offset 40), or
+// the input MP3 stream's, walked from its start (MPEG-1 at 128 kbps and 44.1 kHz).
+long InputFrames() {
+  const std::string in = ReadFile(gIn);
+  if (in.compare(0, 4, "RIFF") == 0 && in.size() >= 44) {
+    const unsigned long data = static_cast<unsigned char>(in[40]) | static_cast<unsigned char>(in[41]) << 8 |
+                               static_cast<unsigned char>(in[42]) << 16 |
+                               static_cast<unsigned long>(static_cast<unsigned char>(in[43])) << 24;
+    return static_cast<long>(data / 4 / 1152 + 2);
+  }
+  long frames = 0;
+  for (size_t at = 0; at + 4 <= in.size() && static_cast<unsigned char>(in[at]) == 0xFF; ++frames)
+    at += (in[at + 2] & 0x02) ? 418 : 417;
+  return frames;
+}
+
+void Convert() {
+  const long frames = std::max(116L, InputFrames());
+  if (gOut.size() >= 4 && gOut.compare(gOut.size() - 4, 4, ".wav") == 0)
+    WriteWave(static_cast<unsigned long>(frames) * 1152 * 4, static_cast<unsigned long>(frames) * 1152 * 4);
+  else
+    WriteMp3(frames, -1);
 }
 
 void SleepMs(long ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -198,6 +227,8 @@ int RunLine(const std::string& line) {
       WriteWave(static_cast<unsigned long>(n), static_cast<unsigned long>(m < 0 ? n : m));
     else
       WriteMp3(n, m);
+  } else if (cmd == "convert") {
+    Convert();
   } else if (cmd == "exit") {
     return std::atoi(arg.c_str());
   } else if (cmd == "signal") {

@@ -18,7 +18,7 @@ TEST_F(DecoderTrayTest, TheTipNamesTheDecoderThenTheFileThenTheDecodersEnd) {
   const std::string go = Root + "go";
   Add({Input("a.mp3", 1000,
              DecodeHeader() + Frame(1) + Frame(29) + "waitfile " + go + "\n" + Frame(58) + "waitfile " + go +
-                 "2\nwrite 2000\n" + Frame(116))});
+                 "2\nconvert\n" + Frame(116))});
   std::string sent, followed;
   When([&] { return Running("a.mp3") && GlobalVars.FilePercent == 25; },
        [&] {

@@ -148,7 +148,7 @@ TEST_F(TrayTest, InTheTrayTheTipFollowsTheNextProgressLine) {
     const std::string go = Root + c.Name + ".go";
     Add({Input(c.Name, 1000,
                Header() + Progress(10) + "waitfile " + go + "\n" + Progress(60) + "waitfile " + go + "2\n" +
-                   Progress(100) + "write 100\n")});
+                   Progress(100) + "convert\n")});
     std::string sent, followed;
     When([&] { return Running(c.Name) && GlobalVars.FilePercent == 10; },
          [&] {
