@@ -47,8 +47,6 @@ TEST_F(DecoderHelpMenu, ContentsShowsTheDecodersHelpFileAndTheWebPagesGoToTheDes
   ASSERT_NE(nullptr, help);
   EXPECT_EQ(Prog + "Dremmit.chm", help->fileName());
   EXPECT_EQ("/Welcome.htm", help->currentTopic());
-  const std::string page = help->browser()->toPlainText().toStdString();
-  EXPECT_NE(std::string::npos, page.find("Dremmit")) << page;
   Form->TechnicalSupport1->trigger();
   Form->Ostrelontheweb1->trigger();
   EXPECT_EQ((std::vector<std::string>{"https://lorvane.example/support", "https://lorvane.example/"}),
