@@ -205,6 +205,9 @@ void TFormMain::EncodeFiles() {
     FRedirector->Terminate(0);
     DeleteStoppedOutput();
   }
+  // A close or a click that came while the batch kept the loop from turning (each row refused
+  // at its start) is handled now: the questions' modal loops below would drop it.
+  QCoreApplication::processEvents();
   // The error question and the log window: with failures the log is written once the user has
   // viewed it (declining keeps the previous batch's file); without, it is written and the
   // program closes when so set.
