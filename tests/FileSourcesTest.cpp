@@ -548,10 +548,12 @@ TEST_F(FileSources, TwoInstancesStartedWithTheClipboardKeepEachOthersRows) {
   Form->LoadFileList();
   QGuiApplication::clipboard()->clear();
   Form->MoveFileToEnd(a);  // a failed
+  PumpFor(10);
   EXPECT_EQ(ListFileText(), b + "\r\n" + a + "\r\n");
 
   TOtherInstance second({c, d}, collect);
   second.Form->MoveFileToEnd(c);  // c failed
+  PumpFor(10);
   EXPECT_EQ(ListFileText(), d + "\r\n" + c + "\r\n" + b + "\r\n" + a + "\r\n");
   Form->RemoveDoneFile(b);  // the first goes on: b is done
   PumpFor(10);
