@@ -3,7 +3,12 @@
 // sides interleaved (their order alternating from round to round):
 //
 //   1. 100 WAVs of 1 s and 20 WAVs of 30 s through Lorvane's main window (the real LAME): the
-//      batch's time against the loop's (target: at most 1.05);
+//      time each side spends outside the codec per file, from the batch's start to its end
+//      less the codec's runs, and its share between one codec's exit and the next one's start
+//      (each run of the codec goes through bench_stampcodec, which stamps the clock at its
+//      start and at the codec's end, on both sides); then the headline: the batch's time
+//      against the loop's, summed over the rounds (target: at most 1.05), with the per-round
+//      ratios' median beside it;
 //   2. the main thread's CPU per file during those batches (target: at most 2 ms a file plus
 //      what the progress it shows needs);
 //   3. the window's responsiveness during them: another thread posts an event to the main
@@ -169,6 +174,20 @@ std::vector<double> GapsMs(const std::string& stampFile, int runs) {
   return gaps;
 }
 
+// The runs that bench_stampcodec stamped: the sum of their lengths in seconds, and the gaps from
+// one run's end to the next one's start.
+double CodecRunSeconds(const std::string& stampFile, std::vector<double>& gapsMs) {
+  std::ifstream in(stampFile);
+  std::vector<int64_t> t;
+  for (long long v; in >> v;) t.push_back(v);
+  double runs = 0;
+  for (size_t i = 0; i + 1 < t.size(); i += 2) {
+    runs += (t[i + 1] - t[i]) / 1e9;
+    if (i >= 2) gapsMs.push_back((t[i] - t[i - 1]) / 1e6);
+  }
+  return runs;
+}
+
 // Times every event the main thread handles at the outermost level, by kind.
 class TimingApplication : public QApplication {
  public:
@@ -243,7 +262,9 @@ struct Figures {
   std::vector<double> ratios;     // per round
   std::vector<double> cpuMsPerFile;
   double fileCount = 1;
-  double lorvaneCodecCpu = 0, shellCodecCpu = 0;  // the children's CPU, summed over the rounds
+  double lorvaneCodecCpu = 0, shellCodecCpu = 0;         // the children's CPU, summed over the rounds
+  double lorvaneCodecRuns = 0, shellCodecRuns = 0;       // the codec's runs from start to end, summed
+  std::vector<double> lorvaneBetweenMs, shellBetweenMs;  // from a codec's end to the next one's start
   std::vector<double> poolWakesPerFile;
   std::vector<double> delaysMs;
   std::map<std::string, double> byKindMs;                        // main-thread time per file by kind of event
@@ -274,7 +295,11 @@ int main(int argc, char** argv) {
                                ? std::string(TEST_HELPER_DIR "/fakecodec")
                                : qgetenv("BENCH_FAKECODEC").toStdString();
   const std::string codecLink = prog + "Lame.exe";
-  if (::symlink(lame.c_str(), codecLink.c_str()) != 0) return 1;
+  // The batches' codec: the real one, run by the stamping wrapper on both sides.
+  const std::string codecStamps = root + "codec-stamps.txt";
+  qputenv("STAMPCODEC_CODEC", lame.c_str());
+  qputenv("STAMPCODEC_FILE", codecStamps.c_str());
+  if (::symlink(STAMPCODEC, codecLink.c_str()) != 0) return 1;
 
   auto makeWavs = [&](const std::string& prefix, int n, int seconds) {
     std::vector<std::string> files;
@@ -366,23 +391,32 @@ int main(int argc, char** argv) {
     for (int r = 0; r < rounds; ++r) {
       double l = 0, s = 0;
       double lc = 0, sc = 0;  // the codec's CPU on each side
+      double lr = 0, sr = 0;  // the codec's runs, start to end
       for (int side = 0; side < 2; ++side) {
         const double children0 = CpuSeconds(RUSAGE_CHILDREN);
+        ::unlink(codecStamps.c_str());
         if ((side + r) % 2 == 0) {
-          s = shell(lame, switches, files, files.size());
+          s = shell(STAMPCODEC, switches, files, files.size());
           sc = CpuSeconds(RUSAGE_CHILDREN) - children0;
+          sr = CodecRunSeconds(codecStamps, f.shellBetweenMs);
         } else {
           l = lorvane(files, f);
           lc = CpuSeconds(RUSAGE_CHILDREN) - children0;
+          lr = CodecRunSeconds(codecStamps, f.lorvaneBetweenMs);
         }
       }
+      f.lorvaneCodecRuns += lr;
+      f.shellCodecRuns += sr;
       f.lorvane += l;
       f.shell += s;
       f.lorvaneCodecCpu += lc;
       f.shellCodecCpu += sc;
       f.ratios.push_back(l / s);
-      std::printf("  %s round %d: loop %.3f s, Lorvane %.3f s, ratio %.3f (codec CPU %.3f)\n", title, r + 1,
-                  s, l, l / s, lc / sc);
+      const double n = f.fileCount;
+      std::printf(
+          "  %s round %d: outside the codec per file: loop %.2f ms, Lorvane %.2f ms; loop %.3f s, "
+          "Lorvane %.3f s, ratio %.3f (codec CPU %.3f)\n",
+          title, r + 1, (s - sr) * 1000 / n, (l - lr) * 1000 / n, s, l, l / s, lc / sc);
       std::fflush(stdout);
     }
     return f;
@@ -482,20 +516,27 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   Run("uptime");
   for (const auto& [title, f] : results) {
+    const double perFile = 1000 / rounds / f.fileCount;  // seconds summed over the rounds to ms a file
+    std::printf("%s, %d rounds:\n", title.c_str(), rounds);
     std::printf(
-        "%s, %d rounds: loop %.3f s, Lorvane %.3f s, ratio of the sums %.3f (per round median %.3f)"
-        " (target <= 1.05)\n",
-        title.c_str(), rounds, f.shell, f.lorvane, f.lorvane / f.shell, Percentile(f.ratios, 0.5));
+        "  time outside the codec per file: loop %.2f ms, Lorvane %.2f ms (+%.2f ms); of it from a codec's end "
+        "to the next one's start, median: loop %.2f ms, Lorvane %.2f ms\n",
+        (f.shell - f.shellCodecRuns) * perFile, (f.lorvane - f.lorvaneCodecRuns) * perFile,
+        (f.lorvane - f.lorvaneCodecRuns - f.shell + f.shellCodecRuns) * perFile,
+        Percentile(f.shellBetweenMs, 0.5), Percentile(f.lorvaneBetweenMs, 0.5));
+    std::printf("  ratio of the sums %.3f: loop %.3f s, Lorvane %.3f s (target <= 1.05); per round median %.3f\n",
+                f.lorvane / f.shell, f.shell, f.lorvane, Percentile(f.ratios, 0.5));
+    std::printf("  the codec's runs per file, start to end: loop %.2f ms, Lorvane %.2f ms\n",
+                f.shellCodecRuns * perFile, f.lorvaneCodecRuns * perFile);
     std::printf("  main-thread CPU per file: median %.2f ms (target <= 2 ms + progress)\n",
                 Percentile(f.cpuMsPerFile, 0.5));
     // Over many rounds the codec's CPU is the same on both sides (the same work); the ratio at
     // equal codec speed counts the loop's codec time on both sides.
-    const double perFile = 1000 / rounds / f.fileCount;
     const double lorvaneOutside = f.lorvane - f.lorvaneCodecCpu, shellOutside = f.shell - f.shellCodecCpu;
     std::printf("  codec CPU per file: loop %.2f ms, Lorvane %.2f ms (%.3f x)\n", f.shellCodecCpu * perFile,
                 f.lorvaneCodecCpu * perFile, f.lorvaneCodecCpu / f.shellCodecCpu);
     std::printf(
-        "  time outside the codec per file: loop %.2f ms, Lorvane %.2f ms; ratio at equal codec speed %.3f\n",
+        "  time outside the codec's CPU per file: loop %.2f ms, Lorvane %.2f ms; ratio at equal codec speed %.3f\n",
         shellOutside * perFile, lorvaneOutside * perFile, (lorvaneOutside + f.shellCodecCpu) / f.shell);
     std::printf("  Qt's GUI thread pool woken: median %.1f times a file\n",
                 Percentile(f.poolWakesPerFile, 0.5));

@@ -2,18 +2,24 @@
 // file is saved, and the memory it takes. Then the save that each finished file makes (its
 // row leaves the top of the list), in a list of 100 rows and in one of all the files: the list
 // file's part of the gap between two codec runs (target: the large list's at most 1.2 x the
-// small one's, as for the whole gap). Usage: bench_filelist [files] (default 10000).
+// small one's, as for the whole gap). Last, a batch whose rows are all refused before their
+// run (files without a WAV header): the time until it ends, for 1,000 rows, 3,000 and [files]
+// (the cost must grow with the rows, not with their square).
+// Usage: bench_filelist [files] (default 10000).
 #include "frontend/globals.h"
 #include "frontend/main.h"
 #include "frontend/UtilFuncs.h"
+#include "platform/ActionList.h"
 #include "platform/FileItem.h"
 #include "platform/EnhListView.h"
 #include "platform/SysUtils.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -124,17 +130,21 @@ int main(int argc, char** argv) {
   std::printf("resident before the drop: %ld KiB\n", rssBefore);
   std::printf("peak during the drop:     %ld KiB (+%ld KiB)\n", peak, peak - rssBefore);
 
-  // A finished file's booking: its row goes, the list is saved, and so is the posted save of
-  // the deletion (skipped, the rows being as saved).
-  auto finishedSaveMs = [&](int listed) {
+  // The list of the first `listed` files of a folder, saved.
+  auto listOnly = [&](const std::string& folder, const char* format, int listed) {
     form->ActionClearListExecute();
     QCoreApplication::processEvents();
     for (int i = 0; i < listed; ++i) {
       char name[32];
-      std::snprintf(name, sizeof name, "track%05d.wav", i);
-      form->AddFile(dropped + name);
+      std::snprintf(name, sizeof name, format, i);
+      form->AddFile(folder + name);
     }
     form->SaveFileList();
+  };
+  // A finished file's booking: its row goes and the list is saved, the deletion's posted save
+  // included.
+  auto finishedSaveMs = [&](int listed) {
+    listOnly(dropped, "track%05d.wav", listed);
     std::vector<double> ms;
     for (int i = 0; i < 50; ++i) {
       const TFileItem* top = form->ListViewFiles->Data(0);
@@ -151,6 +161,36 @@ int main(int argc, char** argv) {
   const double small = finishedSaveMs(100), large = finishedSaveMs(files);
   std::printf("finished file's save:     %.3f ms at 100 rows, %.3f ms at %d rows (%.2f x)\n", small, large,
               files, large / small);
+
+  // Rows the batch refuses one after the other: each is booked as failed and moved to the end.
+  const std::string refused = root + "refused/";
+  mkdir(refused.c_str(), 0755);
+  std::ofstream(prog + "Lame.exe") << "";  // the start command looks for the codec only
+  QTimer answer;                           // the question after failures is answered No
+  QObject::connect(&answer, &QTimer::timeout, [] {
+    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->done(0);
+  });
+  answer.start(50);
+  for (int i = 0; i < std::max(files, 3000); ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "noise%05d.wav", i);
+    std::ofstream(refused + name, std::ios::binary) << "not a WAV file";
+  }
+  auto refusedBatchMs = [&](int listed) {
+    listOnly(refused, "noise%05d.wav", listed);
+    QElapsedTimer s;
+    s.start();
+    form->ActionDecode->Execute();
+    QCoreApplication::processEvents();
+    const double ms = s.nsecsElapsed() / 1e6;
+    if (GlobalVars.FailedFiles != listed)
+      std::fprintf(stderr, "%d of %d refused\n", GlobalVars.FailedFiles, listed);
+    return ms;
+  };
+  for (const int listed : {1000, 3000, files}) {
+    const double ms = refusedBatchMs(listed);
+    std::printf("batch of %5d refused:    %.1f ms (%.3f ms a row)\n", listed, ms, ms / listed);
+  }
 
   form.reset();
   OverrideExeName("");

@@ -180,6 +180,8 @@ void TFormMain::EncodeFiles() {
   const int32_t StateBefore = GlobalVars.BatchState;
   GlobalVars.BatchState = BatchWorking;
   FFailedInBatch.clear();
+  FFailedIndex.clear();
+  FFailedIndexed = 0;
   FWrittenInBatch.clear();
   FSourceStamps.clear();
   // A failure here leaves the batch before its loop, for the application's handler; the
@@ -205,6 +207,11 @@ void TFormMain::EncodeFiles() {
     FRedirector->Terminate(0);
     DeleteStoppedOutput();
   }
+  // A close or a click that came while the batch kept the loop from turning (each row refused
+  // at its start) is handled now: the questions' modal loops below would drop it.
+  QCoreApplication::processEvents();
+  // The rows as the batch left them: the save of its last changes may still wait in the queue.
+  Guarded([this] { SaveDueFileList(); });
   // The error question and the log window: with failures the log is written once the user has
   // viewed it (declining keeps the previous batch's file); without, it is written and the
   // program closes when so set.
@@ -309,7 +316,11 @@ std::string TFormMain::SourceAtOutput(const std::string& Output) {
 }
 
 bool TFormMain::FailedInBatch(int Row) const {
-  return std::find(FFailedInBatch.begin(), FFailedInBatch.end(), RowFullPath(Row)) != FFailedInBatch.end();
+  // The booked paths only grow during a batch: those booked since the last look join the
+  // index, so a long run of failed rows does not cost the square of their number.
+  for (; FFailedIndexed < FFailedInBatch.size(); ++FFailedIndexed)
+    FFailedIndex.insert(FFailedInBatch[FFailedIndexed]);
+  return FFailedIndex.count(RowFullPath(Row)) > 0;
 }
 
 bool TFormMain::HasRunnableRow() const {

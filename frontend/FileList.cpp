@@ -128,10 +128,10 @@ void TFormMain::RemoveDoneFile(const std::string& FullPath) {
   if (row < 0) return;
   TFileItem* item = ListViewFiles->Data(row);
   const size_t lineLength = ListFileLine(*item).size();
+  // The deletion's posted save writes the list (in a batch, once the next codec runs).
   ListViewFiles->DeleteRow(row);
   delete item;
   if (row == 0) DropFirstListFileLine(lineLength);
-  SaveFileList();
 }
 
 void TFormMain::MoveFileToEnd(const std::string& FullPath) {
@@ -146,7 +146,6 @@ void TFormMain::MoveFileToEnd(const std::string& FullPath) {
     throw;
   }
   ListViewFiles->EndUpdate();
-  SaveFileList();
 }
 
 void TFormMain::ActionRemoveExecute() {
@@ -227,6 +226,7 @@ void TFormMain::ListViewFilesDeletion(QTreeWidgetItem* Item) {
   // to drop there (the next save reads which rows are whose).
   if (const TFileItem* File = TdfsEnhListView::ItemData(Item))
     FListLinesDropped.insert(EncodeLineText(File->Path + File->FileName));
+  FListSaveDue = true;
   PostMessage(WM_SAVELIST);
 }
 

@@ -16,6 +16,7 @@
 #include "platform/OpenDialog.h"
 #include "platform/SysUtils.h"
 #include "platform/X11Selection.h"
+#include "runner/Redirect.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -380,13 +381,43 @@ void TFormMain::SaveFileList() {
     FListSavedStamp = FileStamp(FileName);
   }
   FListLinesDropped.clear();
-  if (!SettingsFileSkipped()) {
-    TIniFile(IniFileName()).EraseSection("Files");
-  }
+  if (!SettingsFileSkipped()) EraseLegacyListSection();
   FListSavedGeneration = ListViewFiles->Generation();
 }
 
-void TFormMain::WMSaveList() { SaveFileList(); }
+void TFormMain::EraseLegacyListSection() {
+  // The programs never write the section: once it is gone, only a change of the settings file
+  // can bring it back, and reading the file again for every save would be wasted.
+  const std::string FileName = IniFileName();
+  const TFileStamp Stamp = FileStamp(FileName);
+  if (Stamp.Exists && Stamp == FSettingsWithoutListSection) return;
+  TIniFile(FileName).EraseSection("Files");
+  FSettingsWithoutListSection = FileStamp(FileName);
+}
+
+void TFormMain::WMSaveList() {
+  const bool Batch = GlobalVars.BatchState == BatchWorking || GlobalVars.BatchState == BatchStopWhenDone;
+  // Between two runs of a batch the save waits for the next file's start and follows it
+  // (SaveDueFileList), so the next codec does not wait for the disk, and the changes of one
+  // gap make one save. The list file lags the rows only until the next codec has started,
+  // before that codec's end can be booked; the batch's end saves what is left.
+  if (Batch && !FRedirector->Active()) {
+    FListSaveDue = true;
+    return;
+  }
+  FListSaveDue = false;
+  if (!Batch) return SaveFileList();
+  // A list that cannot be kept ends the batch, as a booking that fails does.
+  try {
+    SaveFileList();
+  } catch (const std::exception& E) {
+    EndOfRunFailed(E);
+  }
+}
+
+void TFormMain::SaveDueFileList() {
+  if (FListSaveDue) WMSaveList();
+}
 
 void TFormMain::ReportSkippedSideFiles() {
   if (SettingsFileSkipped())

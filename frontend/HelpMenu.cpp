@@ -1,5 +1,5 @@
-// The "Help" label at the top right and its menu: the program's help file, the questions page,
-// and the maker's two web pages.
+// The "Help" label at the top right and its menu: the program's help file and its questions
+// page in the help viewer, and the maker's two web pages on the desktop.
 #include <QAction>
 #include <QEvent>
 #include <QLabel>
@@ -79,7 +79,8 @@ void TFormMain::Image1MouseMove() { SetLabelColour(Label1, Qt::black); }
 void TFormMain::Label1MouseDown(const QPoint& Pos) { PopupMenu2->popup(Label1->mapToGlobal(Pos)); }
 
 void TFormMain::Contents1Click() {
-  Silently([] { ShellOpen(HelpFileName()); });
+  // In the programs' own viewer: a Linux desktop seldom has a program for .chm files.
+  Silently([this] { HtmlHelp(this, HelpFileName(), HH_DISPLAY_TOC, 0); });
 }
 
 void TFormMain::Index1Click() {

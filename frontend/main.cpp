@@ -351,8 +351,14 @@ void TFormMain::PostMessage(int Msg) {
 bool TFormMain::event(QEvent* e) {
   switch (static_cast<int>(e->type()) - QEvent::User) {
     case WM_SAVELIST: Guarded([this] { WMSaveList(); }); return true;
-    case WM_NEXTFILE: Guarded([this] { WMNextFile(); }); return true;
-    case WM_STARTFILE: Guarded([this] { WMStartFile(); }); return true;
+    case WM_NEXTFILE:
+      Guarded([this] { WMNextFile(); });
+      Guarded([this] { SaveDueFileList(); });
+      return true;
+    case WM_STARTFILE:
+      Guarded([this] { WMStartFile(); });
+      Guarded([this] { SaveDueFileList(); });
+      return true;
     case WM_STARTUP: Guarded([this] { WMStartup(); }); return true;
     default: return QWidget::event(e);
   }

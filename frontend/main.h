@@ -175,6 +175,10 @@ class TFormMain : public QWidget {
   void AddFolder(const std::string& Folder);
   void SaveFileList();
   void WMSaveList();
+  void SaveDueFileList();     // after a next-file message: the save that waited for the start
+  bool FListSaveDue = false;  // rows were deleted, or a save waits for the next start
+  void EraseLegacyListSection();
+  TFileStamp FSettingsWithoutListSection;  // the settings file as our last erase left it
   void LoadFileList();
   void LoadListedFiles();  // the rows of LoadFileList, before the refused names are shown
   // The list file's bytes for the rows as they are now, built only after the rows changed.
@@ -293,6 +297,9 @@ class TFormMain : public QWidget {
   // The listed sources as SourceAtOutput saw them in this batch.
   std::map<std::string, TFileStamp> FSourceStamps;
   std::vector<std::string> FFailedInBatch;  // full paths booked as failed in this batch
+  // FFailedInBatch's first FFailedIndexed paths, for lookups that do not walk them all.
+  mutable std::unordered_set<std::string> FFailedIndex;
+  mutable size_t FFailedIndexed = 0;
   std::vector<TFileStamp> FWrittenInBatch;  // outputs of the done runs of this batch
   // ===== end Batch =====
 

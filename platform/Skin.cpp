@@ -23,6 +23,7 @@
 #include <cmath>
 
 #include "platform/SysUtils.h"
+#include "platform/X11WindowHints.h"
 
 // ---- Skin engine -------------------------------------------------------------------------
 
@@ -738,7 +739,12 @@ bool TSeSkinForm::eventFilter(QObject* Watched, QEvent* Event) {
     case QEvent::Resize: LayoutChildren(); break;
     case QEvent::Show:
       LayoutChildren();
-      if (!Event->spontaneous()) StartFadeIn();
+      if (!Event->spontaneous()) {
+        // Sent before the window is mapped: a window minimised once and restored by the window
+        // manager would be mapped as an icon again.
+        ClearIconicStartState(FForm);
+        StartFadeIn();
+      }
       break;
     case QEvent::WindowTitleChange: UpdateCaption(); break;
     case QEvent::WindowIconChange: FButtons[cbSystem]->update(); break;

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/inotify.h>
 
 #include "frontend/MessageDialogs.h"
 #include "frontend/ResStr.h"
@@ -106,6 +107,42 @@ TEST_F(BatchTest, AfterEachFinishedFileTheListFileHoldsExactlyTheRemainingRows) 
   EXPECT_TRUE(Errors.empty()) << Errors.front();
   EXPECT_EQ(seen, (std::vector<std::string>{b + "\r\n" + c + "\r\n", c + "\r\n"}));
   EXPECT_EQ("", ReadAll(Prog + "Lorvane.lst"));
+}
+
+// Runs a function for each event of one type that reaches an object, before the object has it.
+class BeforeEvent : public QObject {
+ public:
+  BeforeEvent(QObject* Target, int Type, std::function<void()> Step)
+      : FTarget(Target), FType(Type), FStep(std::move(Step)) {
+    FTarget->installEventFilter(this);
+  }
+  ~BeforeEvent() override { FTarget->removeEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (static_cast<int>(e->type()) == FType) FStep();
+    return false;
+  }
+
+ private:
+  QObject* FTarget;
+  int FType;
+  std::function<void()> FStep;
+};
+
+// The next codec does not wait for the list file: a finished row's save follows the next
+// file's start, and the file is up to date before that file's end is booked.
+TEST_F(BatchTest, AFinishedRowIsSavedOnceTheNextFileHasStarted) {
+  const std::string a = Input("a.wav", 1000, GoodRun()), b = Input("b.wav", 1000, GoodRun()),
+                    c = Input("c.wav", 1000, GoodRun());
+  Add({a, b, c});
+  Form->SaveFileList();
+  std::vector<std::string> atNextStart;
+  const BeforeEvent nextFile(Form.get(), QEvent::User + WM_NEXTFILE,
+                             [&] { atNextStart.push_back(ReadAll(Prog + "Lorvane.lst")); });
+  ClickEncode();
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+  EXPECT_EQ(atNextStart,
+            (std::vector<std::string>{a + "\r\n" + b + "\r\n" + c + "\r\n", b + "\r\n" + c + "\r\n"}));
+  EXPECT_EQ("", ReadAll(Prog + "Lorvane.lst")) << "the last row's save is made at the batch's end";
 }
 
 TEST_F(BatchTest, OneFileEndsWithTheOneFileLineAndClosesWhenTicked) {
@@ -749,17 +786,20 @@ TEST_F(BatchTest, ALaterFileThatCannotStartEndsTheBatch) {
   EXPECT_FALSE(LogFile().empty()) << "the log of the stopped batch is written";
 }
 
-TEST_F(BatchTest, AFailureInsideTheBookingIsShownAndEndsTheBatch) {
-  // The list file cannot be written: removing the done row raises.
+// The list file cannot be written: the save after the first file raises, once the next file
+// has started. The failure is shown once, and the batch ends without booking that file.
+TEST_F(BatchTest, AListFileThatCannotBeSavedIsShownAndEndsTheBatch) {
   ASSERT_EQ(0, ::mkdir((Prog + "Lorvane.lst").c_str(), 0777));
   Add({Input("a.wav", 1000, GoodRun()), Input("b.wav", 1000, GoodRun())});
   ClickEncode();
   const std::vector<std::string> errors = TakeErrors();
-  ASSERT_FALSE(errors.empty());
+  ASSERT_EQ(1u, errors.size());
   EXPECT_NE(std::string::npos, errors[0].find("Cannot create file " + Prog + "Lorvane.lst")) << errors[0];
   EXPECT_EQ(BatchStopNow, GlobalVars.BatchState);
   EXPECT_TRUE(PumpUntil([this] { return !Form->FRedirector->Active(); }));
-  EXPECT_EQ(1u, Runs().size());
+  EXPECT_EQ(1, GlobalVars.DoneFiles);
+  EXPECT_EQ(0, GlobalVars.FailedFiles);
+  EXPECT_EQ((std::vector<std::string>{"b.wav"}), Rows());
 }
 
 TEST_F(BatchTest, RowsAddedDuringABatchRunAndFailedRowsRunOnce) {
@@ -1574,6 +1614,68 @@ TEST_F(FailedRows, EndBehindTheOthersInTheOrderTheyEnded) {
     std::string listFile;
     for (const std::string& name : c.left) listFile += In + name + "\r\n";
     EXPECT_EQ(listFile, ReadAll(Prog + "Lorvane.lst"));
+  }
+}
+
+// How often the list file was written (a save replaces it, or writes it where it stands).
+class ListFileWrites {
+ public:
+  explicit ListFileWrites(const std::string& Folder) : FFd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    EXPECT_GE(inotify_add_watch(FFd, Folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+  }
+  ~ListFileWrites() { close(FFd); }
+  int Count() {
+    alignas(inotify_event) char buffer[65536];
+    for (ssize_t n; (n = read(FFd, buffer, sizeof buffer)) > 0;)
+      for (char* p = buffer; p < buffer + n;
+           p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+        if (auto* e = reinterpret_cast<inotify_event*>(p); e->len > 0 && std::string(e->name) == "Lorvane.lst")
+          ++FCount;
+    return FCount;
+  }
+
+ private:
+  int FFd;
+  int FCount = 0;
+};
+
+// A run of rows refused one after the other is saved once, not once a row, and while the
+// next file runs the list file holds every row, the refused ones behind it: a kill at any
+// moment leaves either that list or the one before, and no row is lost.
+TEST_F(FailedRows, ARunOfRefusedRowsIsSavedOnce) {
+  const struct Case {
+    const char* name;
+    std::vector<Kind> rows;
+    std::vector<std::string> whileLastRuns, left;
+  } cases[] = {
+      {"at the batch's start", {Refused, Refused, Refused, Good}, {"d", "a", "b", "c"}, {"a", "b", "c"}},
+      {"after a file", {Good, Refused, Refused, Good}, {"d", "b", "c"}, {"b", "c"}},
+  };
+  const auto listed = [this](const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& n : names) text += In + n + ".wav\r\n";
+    return text;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeRows(c.rows);
+    Form->SaveFileList();
+    // The last file waits, so the list file can be read while it runs.
+    const std::string go = Root + "go-" + std::to_string(&c - cases);
+    WriteAll(In + "d.wav.fake", Header() + "waitfile " + go + "\n" + GoodRun());
+    std::string whileLastRuns;
+    When([this] { return Running("d.wav"); },
+         [&] {
+           whileLastRuns = ReadAll(Prog + "Lorvane.lst");
+           WriteAll(go, "");
+         });
+    ListFileWrites writes(Prog);
+    Answer({"&No"});
+    ClickEncode();
+    ASSERT_EQ(BatchFinished, GlobalVars.BatchState);
+    EXPECT_EQ(listed(c.whileLastRuns), whileLastRuns);
+    EXPECT_EQ(listed(c.left), ReadAll(Prog + "Lorvane.lst"));
+    EXPECT_EQ(2, writes.Count()) << "one save once the last file has started, one at the batch's end";
   }
 }
 

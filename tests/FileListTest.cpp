@@ -167,11 +167,13 @@ TEST_F(FileList, SameNameInTwoFoldersFoundByFolder) {
 
   Form->MoveFileToEnd(x);
   EXPECT_EQ(FullRows(), (std::vector<std::string>{y, b, x}));
-  EXPECT_EQ(ListFileText(), Joined({y, b, x}));  // saved at once
-  EXPECT_EQ(List->Data(2)->Size, 10);            // the record went with the row
+  EXPECT_EQ(List->Data(2)->Size, 10);  // the record went with the row
+  PumpFor(10);
+  EXPECT_EQ(ListFileText(), Joined({y, b, x}));  // by the deletion's posted save
 
   Form->RemoveDoneFile(y);
   EXPECT_EQ(FullRows(), (std::vector<std::string>{b, x}));
+  PumpFor(10);
   EXPECT_EQ(ListFileText(), Joined({b, x}));
   EXPECT_EQ(GlobalVars.TotalFiles, files);  // the batch counts finished files itself
 

@@ -104,8 +104,11 @@ TEST_F(FileSources, SaveWritesEveryLineWithCRLFThenErasesTheLegacySection) {
   EXPECT_FALSE(HasLegacySection());
   EXPECT_EQ(IniValue("System", "LastOpenDir"), "/keep/");
 
+  // Written again after the erase: the next save erases it again.
+  WriteLegacy({{"1", a}});
   Form->ActionClearListExecute();
   PumpFor(20);
+  EXPECT_FALSE(HasLegacySection());
   EXPECT_TRUE(FileExists(ListFile()));
   EXPECT_EQ(ListFileText(), "");  // an empty list: 0 bytes
 }
@@ -469,7 +472,8 @@ TEST_F(FileSources, ASaveReplacesTheListWholeOrNotAtAllThroughItsLink) {
   // Room for more than the two lists have in common, less than either.
   testsupport::WithFileSizeLimit(In.size() + 2, [&] {
     try {
-      Form->RemoveDoneFile(a);
+      Form->RemoveDoneFile(a);  // its save is posted: made here
+      Form->SaveFileList();
     } catch (const Exception& e) {
       raised = e.Message() == "Stream write error";
     }
@@ -544,10 +548,12 @@ TEST_F(FileSources, TwoInstancesStartedWithTheClipboardKeepEachOthersRows) {
   Form->LoadFileList();
   QGuiApplication::clipboard()->clear();
   Form->MoveFileToEnd(a);  // a failed
+  PumpFor(10);
   EXPECT_EQ(ListFileText(), b + "\r\n" + a + "\r\n");
 
   TOtherInstance second({c, d}, collect);
   second.Form->MoveFileToEnd(c);  // c failed
+  PumpFor(10);
   EXPECT_EQ(ListFileText(), d + "\r\n" + c + "\r\n" + b + "\r\n" + a + "\r\n");
   Form->RemoveDoneFile(b);  // the first goes on: b is done
   PumpFor(10);

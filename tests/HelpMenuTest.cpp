@@ -1,13 +1,12 @@
-// The "Help" label and its menu: colours, opening the menu, the help file through the shell,
-// the questions page and the index through the help run time, the web pages, and the menu's
-// silence about every failure.
+// The "Help" label and its menu: colours, opening the menu, the help file, its questions page
+// and its index through the help run time, the web pages, and the menu's silence about every
+// failure.
 #include <QAction>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTabWidget>
-#include <QUrl>
 
 #include "frontend/HTMLHelp_Decl.h"
 #include "frontend/ResStr.h"
@@ -79,38 +78,44 @@ TEST_F(HelpMenuTest, AnyButtonOnTheLabelOpensTheMenuAtThePointWithoutTheHiddenIt
   }
 }
 
-TEST_F(HelpMenuTest, ContentsAndTheWebPagesGoToTheDesktop) {
+TEST_F(HelpMenuTest, TheWebPagesGoToTheDesktop) {
   UrlCatcher desktop;
-  // No help file: the shell is not asked, and nothing is shown.
-  Form->Contents1->trigger();
-  EXPECT_TRUE(desktop.Opened.empty());
-
-  HelpFileBesideTheProgram();
-  // The contents item does not bind the help run time.
-  HtmlHelpLibraryFile = Root + "missing/libchm.so.1";
-  Form->Contents1->trigger();
   Form->TechnicalSupport1->trigger();
   Form->Ostrelontheweb1->trigger();
-  EXPECT_EQ((std::vector<std::string>{
-                QUrl::fromLocalFile(QString::fromStdString(Prog + "Lorvane.chm")).toString().toStdString(),
-                SSupportPage, SHomePage}),
-            desktop.Opened);
-  EXPECT_EQ(nullptr, HtmlHelpEntry);
+  EXPECT_EQ((std::vector<std::string>{SSupportPage, SHomePage}), desktop.Opened);
   EXPECT_TRUE(Errors.empty());
 }
 
-TEST_F(HelpMenuTest, TheQuestionsPageAndTheIndexShowInTheHelpWindow) {
+// The help file opens in the help window from every item that shows it, the contents item
+// too: the desktop has no program for it.
+TEST_F(HelpMenuTest, TheContentsTheQuestionsPageAndTheIndexShowInTheHelpWindow) {
   HelpFileBesideTheProgram();
-  Form->Tr1->trigger();
-  HelpWindow* help = ShownHelp();
-  ASSERT_NE(nullptr, help);
-  EXPECT_EQ(Prog + "Lorvane.chm", help->fileName());
-  EXPECT_EQ("/Frequently Asked Questions.htm", help->currentTopic());
-  EXPECT_EQ(0, help->panes()->currentIndex()) << "the contents";
-
-  Form->Index1->trigger();
-  EXPECT_EQ(help, ShownHelp());
-  EXPECT_EQ(1, help->panes()->currentIndex()) << "the index";
+  UrlCatcher desktop;
+  struct Case {
+    QAction* Item;
+    std::string Topic;  // the page shown
+    int Pane;           // 0: the contents, 1: the index
+  };
+  const std::vector<Case> cases = {
+      {Form->Contents1, "/Welcome.htm", 0},
+      {Form->Tr1, "/Frequently Asked Questions.htm", 0},
+      {Form->Index1, "/Frequently Asked Questions.htm", 1},
+      // The open window keeps its page and shows its contents again.
+      {Form->Contents1, "/Frequently Asked Questions.htm", 0},
+  };
+  HelpWindow* first = nullptr;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Item->text().toStdString());
+    c.Item->trigger();
+    HelpWindow* help = ShownHelp();
+    ASSERT_NE(nullptr, help);
+    if (!first) first = help;
+    EXPECT_EQ(first, help) << "one help window";
+    EXPECT_EQ(Prog + "Lorvane.chm", help->fileName());
+    EXPECT_EQ(c.Topic, help->currentTopic());
+    EXPECT_EQ(c.Pane, help->panes()->currentIndex());
+  }
+  EXPECT_TRUE(desktop.Opened.empty());
   EXPECT_TRUE(Errors.empty());
 }
 
@@ -126,14 +131,14 @@ TEST_F(HelpMenuTest, TheMenuDropsEveryError) {
     SCOPED_TRACE(c.Name);
     Unbind();
     HtmlHelpLibraryFile = c.Library;
-    for (QAction* item : {Form->Tr1, Form->Index1, Form->Tr1}) item->trigger();
+    for (QAction* item : {Form->Contents1, Form->Tr1, Form->Index1, Form->Contents1}) item->trigger();
     EXPECT_EQ(nullptr, ShownHelp());
     EXPECT_EQ(nullptr, HtmlHelpEntry) << "each use tries the binding again";
   }
   // A help file that is not there shows nothing either.
   Unbind();
   ASSERT_EQ(0, unlink((Prog + "Lorvane.chm").c_str()));
-  Form->Tr1->trigger();
+  for (QAction* item : {Form->Contents1, Form->Tr1}) item->trigger();
   EXPECT_EQ(nullptr, ShownHelp());
 
   EXPECT_TRUE(Errors.empty()) << Errors.front();

@@ -19,6 +19,9 @@ class CleanStart : public ::testing::EmptyTestEventListener {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // As the program block has it: only the main window's closing ends a program, which a case
+  // that runs the loop to the program's end does through ExitProgram.
+  QApplication::setQuitOnLastWindowClosed(false);
   ::testing::InitGoogleTest(&argc, argv);
   // Behind the printer: the end of a case reaches the listeners in reverse order, so a failure
   // that FinishCase adds comes before the printer reports the case.

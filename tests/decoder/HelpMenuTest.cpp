@@ -4,7 +4,6 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
-#include <QUrl>
 
 #include "frontend/HTMLHelp_Decl.h"
 #include "frontend/ResStr.h"
@@ -41,14 +40,16 @@ class DecoderHelpMenu : public DecoderFixture {
   }
 };
 
-TEST_F(DecoderHelpMenu, ContentsAndTheWebPagesGoToTheDesktop) {
+TEST_F(DecoderHelpMenu, ContentsShowsTheDecodersHelpFileAndTheWebPagesGoToTheDesktop) {
   UrlCatcher desktop;
   Form->Contents1->trigger();
+  HelpWindow* help = ShownHelp();
+  ASSERT_NE(nullptr, help);
+  EXPECT_EQ(Prog + "Dremmit.chm", help->fileName());
+  EXPECT_EQ("/Welcome.htm", help->currentTopic());
   Form->TechnicalSupport1->trigger();
   Form->Ostrelontheweb1->trigger();
-  EXPECT_EQ((std::vector<std::string>{
-                QUrl::fromLocalFile(QString::fromStdString(Prog + "Dremmit.chm")).toString().toStdString(),
-                "https://lorvane.example/support", "https://lorvane.example/"}),
+  EXPECT_EQ((std::vector<std::string>{"https://lorvane.example/support", "https://lorvane.example/"}),
             desktop.Opened);
   EXPECT_TRUE(Errors.empty());
 }

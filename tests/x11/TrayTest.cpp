@@ -16,19 +16,9 @@
 #include "tests/x11/X11Support.h"
 
 using namespace batchtest;
+using x11test::Click;
 
 namespace {
-
-// A left click on an image as the mouse gives it.
-void Click(QWidget* w) {
-  const QPointF at(w->width() / 2.0, w->height() / 2.0);
-  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                    Qt::NoModifier);
-  QApplication::sendEvent(w, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                      Qt::NoModifier);
-  QApplication::sendEvent(w, &release);
-}
 
 class TrayTest : public x11test::WithTrayHost<BatchFixture> {
  protected:
@@ -181,11 +171,7 @@ TEST_F(TrayTest, RealTrayHostShowsTheIconAndADoubleClickBringsTheWindowBack) {
   ASSERT_TRUE(PumpUntil([&] { return x11test::Embedded(iconWindow = x11test::TrayIconWindow()); }))
       << "the tray host did not take the icon in";
   x11test::Screenshot("tray-icon");
-  const x11test::WindowInfo at = x11test::Info(iconWindow->winId());
-  const QPoint centre = at.TopLeft + QPoint(at.Size.width() / 2, at.Size.height() / 2);
-  ASSERT_EQ(0, system(("xdotool mousemove " + std::to_string(centre.x()) + " " + std::to_string(centre.y()) +
-                       " click --repeat 2 --delay 60 1")
-                          .c_str()));
+  ASSERT_TRUE(x11test::DoubleClick(iconWindow));
   EXPECT_TRUE(PumpUntil([this] { return Form->isVisible(); }));
   EXPECT_FALSE(Form->TrayIcon->Active());
   EXPECT_FALSE(icon->isVisible());
